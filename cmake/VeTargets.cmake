@@ -1,0 +1,43 @@
+# ve_library(<name> SOURCES ... [DEPS ...])
+#   A static library for one subsystem; headers are included from the
+#   project root ("engine/CVeEngine.h").
+function(ve_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# ve_test(<name> SOURCES ... [DEPS ...] [DISPLAY] [TIMEOUT s] [LABELS ...])
+#   A GoogleTest executable registered with CTest. DISPLAY runs it under its
+#   own xvfb-run so that tests needing a window pass on a headless machine.
+function(ve_test name)
+  cmake_parse_arguments(A "DISPLAY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ve_testsupport GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VE_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus"
+    VE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(A_DISPLAY)
+    add_test(NAME ${name}
+      COMMAND xvfb-run -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${name}>)
+    set(labels display ${A_LABELS})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(labels ${A_LABELS})
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;VORN_NO_MESSAGE_BOXES=1")
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+  if(A_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, then runs the engine:  ./run.sh [file] [switches]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$root/tools/install-deps.sh"
+"$root/tools/build.sh" --target vorn >/dev/null
+exec "$root/build/app/vorn" "$@"
