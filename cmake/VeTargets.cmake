@@ -19,7 +19,7 @@ function(ve_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ve_testsupport GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VE_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus"
+    VE_CORPUS_DIR="${VE_SHARED_DIR}/corpus"
     VE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(A_DISPLAY)
     add_test(NAME ${name}
