@@ -1,6 +1,9 @@
 #include "mesh/CVeObjects.h"
 
 #include "app/Reporter.h"
+#include "engine/IdKind.h"
+#include "engine/IdTable.h"
+#include "fs/FileLayer.h"
 #include "mesh/PutUv2InBinormal.h"
 #include "mesh/XFileCheck.h"
 #include "surface/SurfaceState.h"
@@ -13,6 +16,8 @@
 using namespace irr;
 
 namespace {
+
+std::string resolveThroughResourceSearch(const std::string& path);
 
 // Meshes larger than this are refused before the loader sees them.
 constexpr long kMaxMeshFileBytes = 512L * 1024 * 1024;
@@ -48,68 +53,38 @@ bool xFilePlausible(io::IFileSystem* fs, const std::string& path, std::string& p
     return ok;
 }
 
+std::string resolveThroughResourceSearch(const std::string& path)
+{
+    return findResourceFile(path.c_str());
+}
+
 } // namespace
 
-CVeObjects::CVeObjects(scene::ISceneManager* sceneManager, int capacity)
-    : smgr_(sceneManager), slots_(size_t(capacity), nullptr)
+CVeObjects::CVeObjects(scene::ISceneManager* sceneManager, IdTable* table)
+    : smgr_(sceneManager), table_(table), resolver_(resolveThroughResourceSearch)
 {
 }
 
 CVeObjects::~CVeObjects()
 {
-    // Nodes go with the scene; only the records and surfaces are ours.
-    for (SVeObject*& o : slots_) {
-        if (o) {
+    // Nodes go with the scene; the records and their surfaces are ours.
+    for (int id = 0; table_ && id < table_->capacity(); ++id) {
+        if (auto* o = table_->lookupAs<SVeObject>(id)) {
             releaseSurfaces(*o);
+            table_->remove(id);
             delete o;
-            o = nullptr;
         }
     }
 }
 
-int CVeObjects::insert(int id, SVeObject* object)
-{
-    if (id < 0) {
-        setReason(ReasonSlot::Table, "invalid negative ID %d", id);
-        return -1;
-    }
-    if (id >= int(slots_.size())) {
-        setReason(ReasonSlot::Table, "invalid ID %d greater or equals than %d", id, int(slots_.size()));
-        return -1;
-    }
-    if (slots_[size_t(id)]) {
-        setReason(ReasonSlot::Table, "id %d already exist", id);
-        return -1;
-    }
-    slots_[size_t(id)] = object;
-    return 0;
-}
-
-int CVeObjects::remove(int id)
-{
-    if (id < 0 || id >= int(slots_.size()) || !slots_[size_t(id)])
-        return -1;
-    slots_[size_t(id)] = nullptr;
-    return 0;
-}
-
 SVeObject* CVeObjects::find(int id) const
 {
-    if (id < 0 || id >= int(slots_.size()))
-        return nullptr;
-    return slots_[size_t(id)];
+    return table_ ? table_->lookupAs<SVeObject>(id) : nullptr;
 }
 
 SVeObject* CVeObjects::get(int id)
 {
-    if (id < 0)
-        setReason(ReasonSlot::Table, "invalid negative ID %d", id);
-    else if (id >= int(slots_.size()))
-        setReason(ReasonSlot::Table, "invalid ID %d greater or equals than %d", id, int(slots_.size()));
-    SVeObject* o = find(id);
-    if (!o)
-        reportErrorCode(1, "Object ID %d does not exist. %s", id, reason(ReasonSlot::Table));
-    return o;
+    return findIdAs<SVeObject>(table_, IdKind::Object, id);
 }
 
 void CVeObjects::checkVertexCounts(int id, const char* path, scene::IMesh* mesh)
@@ -137,14 +112,13 @@ int CVeObjects::LoadObject(const char* path, int id)
 {
     auto* o = new SVeObject;
     o->id = id;
-    if (insert(id, o) != 0) {
-        reportErrorCode(2, "invalid Object ID %d : %s", id, reason(ReasonSlot::Table));
+    if (insertId(table_, IdKind::Object, id, o, 2) != 0) {
         delete o;
         return -1;
     }
     auto fail = [&](int code, const char* format) {
         reportErrorCode(code, format, path);
-        remove(id);
+        table_->remove(id);
         delete o;
         return -1;
     };
@@ -184,14 +158,13 @@ int CVeObjects::CloneObject(int id, int source)
 {
     auto* o = new SVeObject;
     o->id = id;
-    if (insert(id, o) != 0) {
-        reportErrorCode(1, "invalid Object ID %d : %s", id, reason(ReasonSlot::Table));
+    if (insertId(table_, IdKind::Object, id, o, 1) != 0) {
         delete o;
         return -1;
     }
     auto fail = [&](int code, const char* format, int value) {
         reportErrorCode(code, format, value);
-        remove(id);
+        table_->remove(id);
         delete o;
         return -1;
     };
@@ -200,7 +173,7 @@ int CVeObjects::CloneObject(int id, int source)
         return fail(2, "Object ID %d does not exist", source);
     if (src->terrain) {
         reportErrorCode(2, "Terrain cloning not supported");
-        remove(id);
+        table_->remove(id);
         delete o;
         return -1;
     }
@@ -217,7 +190,7 @@ int CVeObjects::CloneObject(int id, int source)
             zero, one);
     if (!o->node) {
         reportErrorCode(255, "Failed to add object");
-        remove(id);
+        table_->remove(id);
         delete o;
         return -1;
     }
@@ -246,7 +219,7 @@ void CVeObjects::DeleteObject(int id)
         o->node->remove();
     }
     releaseSurfaces(*o);
-    remove(id);
+    table_->remove(id);
     delete o;
 }
 

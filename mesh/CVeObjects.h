@@ -11,6 +11,7 @@ class ISceneManager;
 class IMetaTriangleSelector;
 }
 struct SVeSurfaceRecord;
+class IdTable;
 
 // The engine's objects: numbered meshes in the scene graph, the list of
 // visible objects in the order they became visible, and their surfaces.
@@ -18,15 +19,14 @@ struct SVeSurfaceRecord;
 // reported with the table's text and code 1 (the ID is the first argument).
 class CVeObjects {
 public:
-    static constexpr int kCapacity = 1000;
-
-    explicit CVeObjects(irr::scene::ISceneManager* sceneManager, int capacity = kCapacity);
+    // `table` is the engine's object ID table; it holds the records.
+    CVeObjects(irr::scene::ISceneManager* sceneManager, IdTable* table);
     ~CVeObjects();
     CVeObjects(const CVeObjects&) = delete;
     CVeObjects& operator=(const CVeObjects&) = delete;
 
-    // Where a mesh path is looked up before loading (the engine's resource
-    // search); without one the path is used as given.
+    // Where a mesh path is looked up before loading; the engine's resource
+    // search unless replaced.
     using PathResolver = std::string (*)(const std::string& path);
     void setPathResolver(PathResolver resolver) { resolver_ = resolver; }
     // The collision selector nodes' triangle selectors are taken out of on delete.
@@ -77,8 +77,6 @@ public:
     }
 
 private:
-    int insert(int id, SVeObject* object);
-    int remove(int id);
     void makeVisible(SVeObject& object);
     void makeInvisible(SVeObject& object);
     void prepareNode(SVeObject& object);
@@ -86,10 +84,10 @@ private:
     void releaseSurfaces(SVeObject& object);
 
     irr::scene::ISceneManager* smgr_;
-    std::vector<SVeObject*> slots_;
+    IdTable* table_;
     SVeObject* visibleHead_ = nullptr;
     SVeObject* visibleTail_ = nullptr;
-    PathResolver resolver_ = nullptr;
+    PathResolver resolver_;
     irr::scene::IMetaTriangleSelector* collision_ = nullptr;
     bool lightPrePass_ = false;
     NodeRegistrar nodeRegistrar_ = nullptr;

@@ -1,6 +1,7 @@
 #include "surface/TextureLoading.h"
 
 #include "app/Reporter.h"
+#include "fs/FileLayer.h"
 #include "surface/CVeCubeTexture.h"
 #include "surface/CubeMapNames.h"
 
@@ -11,7 +12,12 @@
 using namespace irr;
 
 namespace {
-VeTextureFinder gFinder = nullptr;
+std::string findThroughResourceSearch(const std::string& name)
+{
+    return findResourceFile(name.c_str());
+}
+
+VeTextureFinder gFinder = findThroughResourceSearch;
 std::map<std::string, CVeCubeTexture*> gCubes;
 } // namespace
 

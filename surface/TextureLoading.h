@@ -8,8 +8,8 @@ class ITexture;
 }
 class CVeCubeTexture;
 
-// Where texture names are looked up (the engine's resource search); without
-// a finder names are used as given. Returns the found path or the name.
+// Where texture names are looked up: the engine's resource search unless
+// replaced; null uses names as given. Returns the found path or the name.
 using VeTextureFinder = std::string (*)(const std::string& name);
 void veSetTextureFinder(VeTextureFinder finder);
 std::string veFindTexture(const std::string& name);

@@ -2,6 +2,7 @@
 #include "mesh/PutUv2InBinormal.h"
 #include "mesh/XFileCheck.h"
 #include "app/Reporter.h"
+#include "engine/IdTable.h"
 #include "tests/support/ReporterCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,13 @@ protected:
         device = createDevice(video::EDT_NULL);
         ASSERT_NE(device, nullptr);
         smgr = device->getSceneManager();
-        objects = std::make_unique<CVeObjects>(smgr);
+        table = IdTable::make(OBJECT_TABLE_CAPACITY);
+        objects = std::make_unique<CVeObjects>(smgr, table);
     }
     void TearDown() override
     {
         objects.reset();
+        IdTable::destroy(table);
         device->drop();
     }
     std::vector<int> visibleIds() const
@@ -49,6 +52,7 @@ protected:
 
     ReporterCapture capture;
     IrrlichtDevice* device = nullptr;
+    IdTable* table = nullptr;
     scene::ISceneManager* smgr = nullptr;
     std::unique_ptr<CVeObjects> objects;
 };
