@@ -1,14 +1,15 @@
 #include "engine/Music.h"
 
 #include "app/Reporter.h"
+#include "fs/FileLayer.h"
+#include "engine/IdKind.h"
+#include "engine/IdTable.h"
 #include "engine/MusicPlayer.h"
 #include "engine/MusicVolume.h"
 #include "platform/AudioDevice.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kMusicCapacity = 50;
 constexpr size_t kFileNameMax = 2047;
 
 struct SVeMusic {
@@ -25,85 +25,17 @@ struct SVeMusic {
     int playing = 0;
 };
 
-// The numbered slots; each check leaves its reason in the table detail text.
-class MusicTable {
-public:
-    bool insert(int id, SVeMusic* music)
-    {
-        if (!checkRange(id))
-            return false;
-        if (slots_[id]) {
-            setReason(ReasonSlot::Table, "id %d already exist", id);
-            return false;
-        }
-        slots_[id] = music;
-        return true;
-    }
-    bool remove(int id)
-    {
-        if (!checkRange(id))
-            return false;
-        if (!slots_[id]) {
-            setReason(ReasonSlot::Table, "id %d does not exist", id);
-            return false;
-        }
-        slots_[id] = nullptr;
-        return true;
-    }
-    SVeMusic* lookup(int id)
-    {
-        if (!checkRange(id))
-            return nullptr;
-        return slots_[id];
-    }
-    const std::array<SVeMusic*, kMusicCapacity>& slots() const { return slots_; }
-
-private:
-    bool checkRange(int id)
-    {
-        if (id < 0) {
-            setReason(ReasonSlot::Table, "invalid negative ID %d", id);
-            return false;
-        }
-        if (id >= kMusicCapacity) {
-            setReason(ReasonSlot::Table, "invalid ID %d greater or equals than %d", id, kMusicCapacity);
-            return false;
-        }
-        return true;
-    }
-    std::array<SVeMusic*, kMusicCapacity> slots_{};
-};
-
-MusicTable* g_musics = nullptr;
+IdTable* g_musics = nullptr;
 
 SVeMusic* lookupMusic(int id)
 {
-    return g_musics ? g_musics->lookup(id) : nullptr;
+    return g_musics ? g_musics->lookupAs<SVeMusic>(id) : nullptr;
 }
 
 // The music under the ID, or the kind's report and none.
 SVeMusic* findMusic(int id)
 {
-    SVeMusic* music = lookupMusic(id);
-    if (!music)
-        reportErrorCode(1, "Music ID %d does not exist. %s", id, reason(ReasonSlot::Table));
-    return music;
-}
-
-std::optional<std::vector<unsigned char>> readMusicFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::streamoff length = in.tellg();
-    if (length < 0)
-        return std::nullopt;
-    in.seekg(0, std::ios::beg);
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length))
-        return std::nullopt;
-    return bytes;
+    return findIdAs<SVeMusic>(g_musics, IdKind::Music, id);
 }
 
 void logAudioDriverOnce()
@@ -141,7 +73,7 @@ int setupMusicSystem()
 {
     if (g_musics)
         return 0;
-    g_musics = new (std::nothrow) MusicTable();
+    g_musics = IdTable::make(MUSIC_TABLE_CAPACITY);
     if (!g_musics) {
         logMessage(LOG_ERROR, "fails to create music list");
         return -1;
@@ -154,21 +86,18 @@ void termMusicSystem()
     if (!g_musics)
         return;
     // A music left loaded would play on with no ID left to stop it.
-    for (int id = 0; id < kMusicCapacity; ++id) {
-        if (SVeMusic* music = g_musics->lookup(id))
+    for (int id = 0; id < g_musics->capacity(); ++id) {
+        if (SVeMusic* music = g_musics->lookupAs<SVeMusic>(id))
             freeMusic(id, music);
     }
-    delete g_musics;
+    IdTable::destroy(g_musics);
     g_musics = nullptr;
 }
 
 int LoadMusic(const char* path, int id)
 {
     auto* music = new SVeMusic();
-    if (!g_musics || !g_musics->insert(id, music)) {
-        if (!g_musics)
-            setReason(ReasonSlot::Table, "the music list is not set up");
-        reportErrorCode(2, "invalid Music ID %d : %s", id, reason(ReasonSlot::Table));
+    if (insertId(g_musics, IdKind::Music, id, music, 2) != 0) {
         delete music;
         return -1;
     }
@@ -181,7 +110,7 @@ int LoadMusic(const char* path, int id)
         ok = false;
     } else {
         std::string problem;
-        std::optional<std::vector<unsigned char>> bytes = readMusicFile(name);
+        std::optional<std::vector<unsigned char>> bytes = readWholeFile(name);
         if (!bytes)
             problem = "cannot read the file";
         else if (!music->player->build(std::move(*bytes), &problem) && problem.empty())
