@@ -1,26 +1,21 @@
 #include "shader/ShaderProgram.h"
 
 #include "app/Reporter.h"
+#include "fs/FileLayer.h"
 #include "shader/ShaderAnnotationParser.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <strings.h>
 
 namespace {
 
 char gLastError[1024];
 int gVerbosity = 0;
-ShaderPathResolver gResolver = nullptr;
-
-std::string resolve(const std::string& name)
-{
-    return gResolver ? gResolver(name.c_str()) : name;
-}
+std::string resolve(const std::string& name) { return findResourceFile(name.c_str()); }
 
 std::string withExtension(const std::string& path, const char* ext)
 {
@@ -57,18 +52,13 @@ void setLastShaderError(const char* format, ...)
 
 void setShaderVerbosity(int level) { gVerbosity = level; }
 int shaderVerbosity() { return gVerbosity; }
-void setShaderPathResolver(ShaderPathResolver resolver) { gResolver = resolver; }
 
 bool loadShaderFileContent(const char* path, std::string& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::vector<unsigned char>> bytes = readWholeFile(path);
+    if (!bytes)
         return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return false;
-    out = buffer.str();
+    out.assign(bytes->begin(), bytes->end());
     return true;
 }
 

@@ -139,8 +139,3 @@ void setLastShaderError(const char* format, ...) __attribute__((format(printf, 1
 // each block line.
 void setShaderVerbosity(int level);
 int shaderVerbosity();
-
-// Finds a shader file for a name (the asset search of the file layer); the
-// default takes the name as given. Returns the resolved path or the name.
-using ShaderPathResolver = std::string (*)(const char* name);
-void setShaderPathResolver(ShaderPathResolver resolver);
