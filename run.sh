@@ -4,4 +4,6 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh" --target vorn >/dev/null
+# No file named: show the command line until a bundled example exists.
+[ $# -eq 0 ] && set -- --help
 exec "$root/build/app/vorn" "$@"

@@ -6,8 +6,24 @@ find_package(OpenGL REQUIRED)
 # Irrlicht 1.8 ships no CMake or pkg-config files.
 find_path(IRRLICHT_INCLUDE_DIR irrlicht.h PATH_SUFFIXES irrlicht REQUIRED)
 find_library(IRRLICHT_LIBRARY Irrlicht REQUIRED)
+# irrXML.h of 1.8.5 declares constructors as `xmlChar<T>()`, which C++20
+# rejects. The headers include each other with quotes, so a fixed copy of
+# that one header cannot shadow it: the whole header folder is mirrored into
+# the build tree with that one line form corrected.
+set(VE_IRRLICHT_HEADERS ${CMAKE_BINARY_DIR}/irrlicht-include)
+file(GLOB _irr_headers ${IRRLICHT_INCLUDE_DIR}/*.h)
+foreach(_h IN LISTS _irr_headers)
+  get_filename_component(_name ${_h} NAME)
+  if(_name STREQUAL "irrXML.h")
+    file(READ ${_h} _text)
+    string(REPLACE "xmlChar<T>(" "xmlChar(" _text "${_text}")
+    file(CONFIGURE OUTPUT ${VE_IRRLICHT_HEADERS}/${_name} CONTENT "${_text}" @ONLY)
+  else()
+    configure_file(${_h} ${VE_IRRLICHT_HEADERS}/${_name} COPYONLY)
+  endif()
+endforeach()
 add_library(ve_irrlicht INTERFACE)
-target_include_directories(ve_irrlicht SYSTEM INTERFACE ${IRRLICHT_INCLUDE_DIR})
+target_include_directories(ve_irrlicht SYSTEM INTERFACE ${VE_IRRLICHT_HEADERS})
 target_link_libraries(ve_irrlicht INTERFACE ${IRRLICHT_LIBRARY} OpenGL::GL)
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
