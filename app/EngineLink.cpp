@@ -1,23 +1,7 @@
 #include "app/EngineLink.h"
 
 #include "app/Reporter.h"
-
-#include <cstdio>
-
-namespace {
-
-std::string g_baseFolder;
-
-bool opens(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
-} // namespace
+#include "fs/FileLayer.h"
 
 int appEngineSetup(const SetupParams& params)
 {
@@ -30,14 +14,6 @@ void appEngineTerm() {}
 
 void appShowEngineWindow() {}
 
-void appSetBaseFolder(const char* folder) { g_baseFolder = folder ? folder : ""; }
+void appSetBaseFolder(const char* folder) { setBaseFolder(folder); }
 
-std::string appFindResourceFile(const char* name)
-{
-    std::string n = name ? name : "";
-    if (opens(n))
-        return n;
-    if (!g_baseFolder.empty() && opens(g_baseFolder + n))
-        return g_baseFolder + n;
-    return n;
-}
+std::string appFindResourceFile(const char* name) { return findResourceFile(name); }

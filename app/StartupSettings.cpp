@@ -4,6 +4,7 @@
 #include "app/EngineLink.h"
 #include "app/Reporter.h"
 #include "app/TextScan.h"
+#include "fs/FileLayer.h"
 
 #include <iniparser.h>
 
@@ -27,15 +28,6 @@ int iniparserError(const char* format, ...)
         text[--n] = '\0';
     logMessage(LOG_WARN, "%s", text);
     return 0;
-}
-
-bool fileOpens(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
 }
 
 struct IniReader {
@@ -124,9 +116,12 @@ void readSetupSection(dictionary* ini, const char* file, DisplaySettings& ds, Se
 // Reads the file into the records; false when it is missing or does not parse.
 bool readSettingsFile(const char* fileName, DisplaySettings& ds, SetupParams& sp)
 {
-    std::string path = appFindResourceFile(fileName);
-    if (!fileOpens(path))
+    // The resource search answers in the file layer's terms; iniparser opens
+    // the file itself, so it gets the full path.
+    std::string found = appFindResourceFile(fileName);
+    if (!fileExists(found.c_str()))
         return false;
+    std::string path = fullPath(found.c_str());
     iniparser_set_error_callback(iniparserError);
     dictionary* ini = iniparser_load(path.c_str());
     iniparser_set_error_callback(nullptr);

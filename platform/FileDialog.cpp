@@ -53,6 +53,9 @@ bool isRegularFile(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+FileDialogFrameHook g_frameHook = nullptr;
+void* g_frameHookUser = nullptr;
+
 class DialogReceiver : public IEventReceiver {
 public:
     bool OnEvent(const SEvent& e) override
@@ -83,7 +86,9 @@ void addFilterHint(gui::IGUIEnvironment* env, const FileFilter* filters, int cou
     if (!filters || count <= 0)
         return;
     std::wstring hint = widen(filters[0].description) + L": " + widen(filters[0].patterns);
-    env->addStaticText(hint.c_str(), core::rect<s32>(8, height - 24, width - 8, height - 6));
+    gui::IGUIStaticText* text =
+        env->addStaticText(hint.c_str(), core::rect<s32>(8, height - 24, width - 8, height - 6));
+    text->setOverrideColor(video::SColor(255, 200, 200, 200));
 }
 
 } // namespace
@@ -116,9 +121,11 @@ bool platformChooseFile(const char* title, const FileFilter* filters, int filter
     env->addFileOpenDialog(caption.c_str(), true, nullptr, -1, true);
 
     video::IVideoDriver* driver = device->getVideoDriver();
-    while (!receiver.done && device->run()) {
+    for (int frame = 0; !receiver.done && device->run(); ++frame) {
         driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
         env->drawAll();
+        if (g_frameHook)
+            g_frameHook(device, frame, g_frameHookUser);
         driver->endScene();
         device->sleep(10);
     }
@@ -136,4 +143,10 @@ bool platformChooseFile(const char* title, const FileFilter* filters, int filter
         return false;
     path = receiver.chosen;
     return true;
+}
+
+void platformSetFileDialogFrameHook(FileDialogFrameHook hook, void* user)
+{
+    g_frameHook = hook;
+    g_frameHookUser = user;
 }

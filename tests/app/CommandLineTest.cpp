@@ -169,3 +169,25 @@ TEST(CommandLine, RunModeFromPath)
     for (const ModeCase& c : cases)
         EXPECT_EQ(decideRunMode(c.path), c.mode) << c.path;
 }
+
+#include "app/SysInit.h"
+
+#include <unistd.h>
+
+TEST(SysInit, ExecutablePathComesFromTheSystemNotArgv0)
+{
+    char name[] = "not-the-program";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(veSysInit(1, argv), 0);
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    EXPECT_EQ(veExecutablePath(), self);
+    const std::string& folder = veExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(veExecutablePath().rfind(folder, 0), 0u);
+    EXPECT_EQ(veArgc(), 1);
+    EXPECT_EQ(veArgv(), argv);
+}

@@ -76,6 +76,7 @@ protected:
         dir_ = mkdtemp(tmpl);
         std::ofstream(dir_ / "run.lua") << "-- script\n";
         std::ofstream(dir_ / "scene.vorn") << "FORM";
+        std::ofstream(dir_ / "intro.demo.ini") << "[setup]\n";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -98,6 +99,7 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         std::vector<std::string> args;
         int code;
         const char* says;
+        const char* neverSays = nullptr;
     };
     const Case cases[] = {
         {{"notes.txt"}, 255, "ERROR : File format of 'notes.txt' is not supported"},
@@ -116,15 +118,23 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         // Scene viewer: the engine cannot come up without a display.
         {{"scene.vorn", "-framestart"}, 255, "Switch -framestart needs a value"},
         {{"scene.vorn"}, 255, "Setup failed"},
+        // A demo with no settings file asks for a mode first; no one can answer.
+        {{"intro.demo.ini", "-display", "800x600"}, 255, "", "Setup failed"},
+        // Long values are cut in the message, never overflow it.
+        {{std::string(5000, 'a') + ".txt"}, 255, "ERROR : File format of 'aaaaaaaa"},
+        {{"-display", std::string(5000, '8'), "scene.vorn"}, 255, "Setup failed"},
     };
     for (const Case& c : cases) {
         std::string line;
         for (const auto& a : c.args)
             line += " " + a;
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(line.substr(0, 80));
         Outcome o = run(VE_VORN_EXE, c.args, dir_);
         EXPECT_EQ(o.code, c.code) << o.output;
         EXPECT_NE(o.output.find(c.says), std::string::npos) << o.output;
+        if (c.neverSays) {
+            EXPECT_EQ(o.output.find(c.neverSays), std::string::npos) << o.output;
+        }
     }
 }
 
