@@ -35,8 +35,9 @@ void formatInto(char* buf, size_t size, const char* format, va_list args)
 
 void copyCut(char* dst, const char* src, size_t size)
 {
-    std::strncpy(dst, src, size - 1);
-    dst[size - 1] = '\0';
+    size_t n = strnlen(src, size - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
 }
 
 void showBoxText(const char* text)

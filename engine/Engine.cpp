@@ -4,10 +4,13 @@
 #include "engine/EngineHooks.h"
 #include "engine/EventReceiver.h"
 #include "engine/FrameCapture.h"
+#include "engine/IdTable.h"
 #include "engine/Input.h"
 #include "engine/Music.h"
 #include "engine/Window.h"
+#include "fs/FileLayer.h"
 #include "platform/SwapInterval.h"
+#include "services/JobSlots.h"
 #include "platform/WindowManager.h"
 
 #include <irrlicht.h>
@@ -28,6 +31,7 @@ struct DeviceSettings {
 };
 
 SVeEngineContext g_ctx;
+SVeJobs g_jobs; // started before the context is made, stopped first at Term
 SVeEngineHooks g_hooks;
 bool g_engineSetUp = false;
 uint32_t g_backdropColour = 0;
@@ -66,12 +70,17 @@ void releaseContext()
     if (g_hooks.shutdownRenderer && g_ctx.device)
         g_hooks.shutdownRenderer(g_ctx);
     if (g_ctx.device) {
+        // The file layer's engine hooks must not outlive the device.
+        detachEngineFiles();
         // The device takes the scene, the driver and the window with it.
         g_ctx.device->closeDevice();
         g_ctx.device->run();
         g_ctx.device->drop();
     }
-    // TODO(tables): destroy the six tables once IdTable is available.
+    // Table entries are not released one by one: the device took the scene.
+    for (IdTable** t : {&g_ctx.images, &g_ctx.objects, &g_ctx.lights, &g_ctx.fxEmitters,
+                        &g_ctx.cameraEffects, &g_ctx.effects})
+        IdTable::destroy(*t);
     g_ctx = SVeEngineContext{};
 }
 
@@ -95,7 +104,7 @@ int initEngine(const DeviceSettings& s)
         logMessage(LOG_INFO, "NvAPI_Initialize() %s\n", "Library not found");
 
     std::string why;
-    if (!platformDisplayAvailable(&why)) {
+    if (!platformConnectDisplay(&why)) {
         setReason(ReasonSlot::Engine, "fails to createDevice: %s", why.c_str());
         return -1;
     }
@@ -141,7 +150,7 @@ int initEngine(const DeviceSettings& s)
         return failInit("fails to getVideoDriver");
     if (!platformSetSwapInterval(vePlatformWindow().display, s.vsync ? 1 : 0) && s.vsync)
         logMessage(LOG_DEBUG, "vertical sync is not available on this display");
-    // TODO(fs): re-apply the file layer's mode now that the device exists.
+    reapplyMount(g_ctx.device->getFileSystem());
 
     g_ctx.sceneManager = g_ctx.device->getSceneManager();
     if (!g_ctx.sceneManager)
@@ -177,7 +186,20 @@ int initEngine(const DeviceSettings& s)
     if (g_hooks.setupFxEmitters && g_hooks.setupFxEmitters(g_ctx) != 0)
         return failInit("fails to init fx emitter");
 
-    // TODO(tables): create the six tables here.
+    struct TableSpec { IdTable** table; int capacity; const char* failure; };
+    const TableSpec tables[] = {
+        {&g_ctx.images, IMAGE_TABLE_CAPACITY, "fails to create image list"},
+        {&g_ctx.objects, OBJECT_TABLE_CAPACITY, "fails to create object list"},
+        {&g_ctx.lights, LIGHT_TABLE_CAPACITY, "fails to create light list"},
+        {&g_ctx.fxEmitters, FX_EMITTER_TABLE_CAPACITY, "fails to create fxemitter list"},
+        {&g_ctx.cameraEffects, CAMERA_EFFECT_TABLE_CAPACITY, "fails to create camera shader list"},
+        {&g_ctx.effects, EFFECT_TABLE_CAPACITY, "fails to create effect list"},
+    };
+    for (const TableSpec& t : tables) {
+        *t.table = IdTable::make(t.capacity);
+        if (!*t.table)
+            return failInit(t.failure);
+    }
 
     g_ctx.ready = 1;
     return 0;
@@ -242,13 +264,19 @@ int Setup(const SetupParams& params)
     if (g_engineSetUp)
         Term();
 
-    // TODO(services): start the job pool ("Failed to setup the thread jobs").
-    // TODO(fs): make params.baseFolder the resource base folder.
+    if (startJobs(g_jobs) != 0) {
+        reportErrorCodeBox(-1, "Failed to setup the thread jobs");
+        return -1;
+    }
+    if (!params.baseFolder.empty())
+        setBaseFolder(params.baseFolder.c_str());
 
     DeviceSettings s = resolveSettings(params);
     if (initEngine(s) != 0) {
-        // A half-made engine would keep its window open with no one to close it.
+        // A half-made engine would keep its window and workers with no one
+        // left to end them.
         releaseContext();
+        stopJobs(g_jobs);
         reportErrorCodeBox(-1, "Setup failed: %s", reason(ReasonSlot::Engine));
         return -1;
     }
@@ -262,6 +290,7 @@ int Setup(const SetupParams& params)
     if (setupMusicSystem() != 0) {
         reportErrorCodeBox(-1, "Failed to setup music replay");
         releaseContext();
+        stopJobs(g_jobs);
         return -1;
     }
     g_engineSetUp = true;
@@ -272,10 +301,9 @@ void Term()
 {
     if (!g_engineSetUp)
         return;
-    // TODO(services): stop the job pool.
+    stopJobs(g_jobs);
     termMusicSystem();
     releaseContext();
-    // TODO(fs): the file layer goes back to standard I/O.
     g_engineSetUp = false;
 }
 

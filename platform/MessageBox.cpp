@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Display.h"
+
 #include <SDL2/SDL.h>
 
 #include <cerrno>
@@ -8,12 +10,7 @@
 
 bool platformMessageBoxesAvailable()
 {
-    const char* off = std::getenv("VORN_NO_MESSAGE_BOXES");
-    if (off && *off && std::strcmp(off, "0") != 0)
-        return false;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    return platformInteractive();
 }
 
 bool platformShowMessageBox(const char* title, const char* text, MessageBoxIcon icon)

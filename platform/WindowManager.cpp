@@ -76,7 +76,7 @@ std::vector<Window> topLevelWindows(Display* d)
 
 } // namespace
 
-bool platformDisplayAvailable(std::string* why)
+bool platformConnectDisplay(std::string* why)
 {
     // One connection stays open for the life of the process: a bare X server
     // (Xvfb) resets when its last client leaves, and a window made right after

@@ -13,7 +13,7 @@ struct PlatformWindow {
 
 // Whether a display can be opened at all. Checked before the engine asks its
 // device for a window, so a headless run fails with a clear reason.
-bool platformDisplayAvailable(std::string* why);
+bool platformConnectDisplay(std::string* why);
 
 void platformWindowHide(const PlatformWindow& w);
 void platformWindowShow(const PlatformWindow& w);

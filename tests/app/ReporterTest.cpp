@@ -104,3 +104,71 @@ TEST(Reporter, BoxesNeverBlockWithoutADisplay)
     EXPECT_TRUE(cap.contains("ERROR : boxed\n"));
     EXPECT_TRUE(cap.contains("Cannot watch folder\nFile: '/no/such'\nSystem reports: "));
 }
+
+namespace {
+int g_boxes = 0;
+void countBox() { ++g_boxes; }
+void noop() {}
+} // namespace
+
+// The window hooks run around every box the reporter decides to show, so they
+// tell whether a report asked for one even where no box can appear.
+TEST(Reporter, BoxRules)
+{
+    struct Case {
+        const char* name;
+        unsigned flags;
+        int threshold;
+        bool boxes;
+        bool boxShown;
+        bool written;
+    };
+    const Case cases[] = {
+        {"error with box", LOG_ERROR | LOG_BOX, LOG_INFO, true, true, true},
+        {"boxes off", LOG_ERROR | LOG_BOX, LOG_INFO, false, false, true},
+        {"below threshold still boxed", LOG_DEBUG | LOG_BOX, LOG_INFO, true, true, false},
+        {"no box modifier", LOG_ERROR | LOG_KEEP_LAST, LOG_INFO, true, false, true},
+        {"after -userlog", LOG_ERROR | LOG_BOX, LOG_WARN, false, false, true},
+        {"threshold NONE", LOG_ERROR | LOG_BOX, LOG_NONE, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReporterCapture cap;
+        setReporterWindowHooks(countBox, noop);
+        setThreshold(c.threshold);
+        if (!c.boxes)
+            disableMessageBoxes();
+        g_boxes = 0;
+        report(c.flags, -1, "text");
+        EXPECT_EQ(g_boxes, c.boxShown ? 1 : 0);
+        EXPECT_EQ(!cap.lines().empty(), c.written);
+        setReporterWindowHooks(nullptr, nullptr);
+    }
+}
+
+TEST(Reporter, ConvenienceEntriesCarryTheirFlags)
+{
+    ReporterCapture cap;
+    setReporterWindowHooks(countBox, noop);
+    g_boxes = 0;
+    int code = 0;
+
+    reportError("a");
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_EQ(takeLastError(&code), nullptr);
+
+    reportErrorCode(4, "b");
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_STREQ(takeLastError(&code), "b");
+    EXPECT_EQ(code, 4);
+
+    reportErrorCodeBox(-1, "c");
+    EXPECT_EQ(g_boxes, 2);
+    EXPECT_STREQ(takeLastError(&code), "c");
+    EXPECT_EQ(code, -1);
+
+    logMessage(LOG_WARN, "d");
+    EXPECT_EQ(g_boxes, 2);
+    EXPECT_EQ(cap.all(), "ERROR : a\nERROR : b\nERROR : c\nWARN : d\n");
+    setReporterWindowHooks(nullptr, nullptr);
+}

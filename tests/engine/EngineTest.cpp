@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
+#include "engine/IdTable.h"
 #include "engine/Window.h"
 #include "platform/WindowManager.h"
 #include "tests/support/ReporterCapture.h"
@@ -58,6 +59,13 @@ TEST_F(Engine, DefaultsOpenA640x480WindowAndSyncShowsTheBackdrop)
     EXPECT_FALSE(WindowMode());
     EXPECT_EQ(veBackdropColour(), 0u);
     EXPECT_EQ(windowsTitled("Vorn"), 1);
+    struct Table { IdTable* table; int capacity; };
+    for (Table t : {Table{ctx.images, 1000}, Table{ctx.objects, 1000}, Table{ctx.lights, 1000},
+                    Table{ctx.fxEmitters, 1000}, Table{ctx.cameraEffects, 200},
+                    Table{ctx.effects, 1000}}) {
+        ASSERT_NE(t.table, nullptr);
+        EXPECT_EQ(t.table->capacity(), t.capacity);
+    }
 
     veSetBackdropColour(0xFF3366CC);
     ASSERT_TRUE(deviceRun());
@@ -130,6 +138,8 @@ TEST_F(Engine, TermTwiceIsHarmless)
     EXPECT_FALSE(IsSetup());
     EXPECT_EQ(veDevice(), nullptr);
     EXPECT_EQ(veContext().ready, 0);
+    EXPECT_EQ(veContext().images, nullptr);
+    EXPECT_EQ(veContext().effects, nullptr);
     Term();
     EXPECT_FALSE(deviceRun());
     Sync();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/SetupParams.h"
+
+#include <string>
+
+// The entry's only links to the engine and to the file layer, kept in one
+// place so that each is a single call to change.
+
+// Engine set-up; 0 or -1 (the set-up has reported why).
+int appEngineSetup(const SetupParams& params);
+// Engine shut-down; harmless when the engine is not set up.
+void appEngineTerm();
+// Shows the engine window in its normal state once the engine is up.
+void appShowEngineWindow();
+
+// The resource base folder and the resource file search.
+void appSetBaseFolder(const char* folder);
+std::string appFindResourceFile(const char* name);

@@ -1,0 +1,133 @@
+#include "app/Entry.h"
+
+#include "app/CommandLine.h"
+#include "app/EngineLink.h"
+#include "app/FileChooser.h"
+#include "app/PackedDemoCheck.h"
+#include "app/Reporter.h"
+#include "app/RunModes.h"
+#include "app/StartupSettings.h"
+#include "app/SysInit.h"
+#include "app/Usage.h"
+#include "platform/Display.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int runTool(const CommandLine& cl)
+{
+    switch (cl.action) {
+    case EntryAction::ConvertBinary:
+        driveSceneViewer(cl.file, cl.options);
+        break;
+    case EntryAction::PackDemo:
+    case EntryAction::PackDemoData:
+        toolPackDemo(cl.output, cl.input, cl.action == EntryAction::PackDemoData);
+        break;
+    case EntryAction::PackShaders:
+        toolPackShaders(cl.output);
+        break;
+    case EntryAction::Extract:
+        toolExtractPackedScene(veExecutablePath());
+        break;
+    case EntryAction::RunPacked:
+        drivePackedDemo(veExecutablePath());
+        break;
+    case EntryAction::Help:
+        std::fputs(usageText(), stdout);
+        break;
+    case EntryAction::Version:
+        std::fputs(versionText(), stdout);
+        break;
+    case EntryAction::Run:
+        break;
+    }
+    return 0;
+}
+
+bool fileReadable(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+int vornMain(int argc, char** argv)
+{
+    if (veSysInit(argc, argv) != 0) {
+        std::printf("veSysInit Failed\n");
+        return -1;
+    }
+
+    CommandLine cl = parseCommandLine(argc, argv, hasPackedDemo(veExecutablePath()));
+    if (cl.action != EntryAction::Run)
+        return runTool(cl);
+
+    if (cl.userLog) {
+        setThreshold(LOG_WARN);
+        disableMessageBoxes();
+    }
+    for (const std::string& w : cl.warnings)
+        logMessage(LOG_WARN, "%s", w.c_str());
+
+    std::string file = cl.file;
+    if (!cl.hasFile) {
+        if (!platformInteractive()) {
+            // No one can answer the dialog: say how to name a file instead.
+            std::fputs(usageText(), stdout);
+            return -1;
+        }
+        auto chosen = chooseFile("Open Vorn file", kVornOpenFilters, kVornOpenFilterCount);
+        if (!chosen)
+            return -1;
+        file = *chosen;
+    }
+
+    const RunMode mode = decideRunMode(file);
+    if (mode == RunMode::None) {
+        reportError("File format of '%s' is not supported", file.c_str());
+        return -1;
+    }
+    // Found here, before any window opens, rather than by the driver.
+    if (!fileReadable(file)) {
+        reportError("Cannot open '%s': %s", file.c_str(), std::strerror(errno));
+        return -1;
+    }
+
+    const bool engineMode = mode == RunMode::ObjectViewer || mode == RunMode::SceneViewer ||
+                            mode == RunMode::DemoPlayer;
+    if (engineMode) {
+        if (loadStartupSettings("vorn-setup.ini", veExecutableFolder().c_str(),
+                                &cl.options.display, mode == RunMode::DemoPlayer) != 0)
+            return -1;
+        appShowEngineWindow();
+    }
+
+    switch (mode) {
+    case RunMode::ObjectViewer:
+        driveObjectViewer(file);
+        break;
+    case RunMode::SceneViewer:
+        driveSceneViewer(file, cl.options);
+        break;
+    case RunMode::DemoPlayer:
+        driveDemoPlayer(file);
+        break;
+    case RunMode::Script:
+        driveScript(file);
+        break;
+    default:
+        break;
+    }
+
+    if (engineMode)
+        appEngineTerm();
+    return 0;
+}

@@ -1,0 +1,300 @@
+#include "fs/FileLayer.h"
+
+#include "app/Reporter.h"
+#include "fs/PathText.h"
+#include "fs/Streams.h"
+
+#include <IFileArchive.h>
+#include <IFileSystem.h>
+#include <IReadFile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The name Irrlicht gives the in-memory archive; it shows in its own logs.
+const char* const MEMORY_ARCHIVE_NAME = "MyRscFile";
+
+struct FileLayerState {
+    irr::io::IFileSystem* fileSystem = nullptr; // grabbed while attached
+    bool engineMode = false;
+    FileLayerMode mode = FILE_LAYER_PLAIN;
+    // The remembered archive, applied again by every reapplyMount.
+    std::string archivePath;
+    const unsigned char* archiveBytes = nullptr;
+    size_t archiveSize = 0;
+    // What this layer added to the attached file system (owned by it).
+    irr::io::IFileArchive* mounted = nullptr;
+    char folder[VE_FOLDER_TEXT] = {};
+};
+
+FileLayerState g;
+
+void copyFolder(const char* text)
+{
+    std::snprintf(g.folder, sizeof(g.folder), "%s", text ? text : "");
+}
+
+void enterEngineMode() { g.engineMode = g.fileSystem != nullptr; }
+
+void unmount(irr::io::IFileArchive* archive)
+{
+    if (archive && g.fileSystem)
+        g.fileSystem->removeFileArchive(archive);
+}
+
+// Irrlicht treats a second archive under an already mounted name as the
+// same archive, and every memory archive carries the same name: so the
+// archive is made by the ZIP loader itself and then added.
+irr::io::IFileArchive* makeMemoryArchive(irr::io::IFileSystem* fs, irr::io::IReadFile* file)
+{
+    for (irr::u32 i = 0; i < fs->getArchiveLoaderCount(); ++i) {
+        irr::io::IArchiveLoader* loader = fs->getArchiveLoader(i);
+        if (!loader->isALoadableFileFormat(irr::io::EFAT_ZIP))
+            continue;
+        file->seek(0);
+        if (!loader->isALoadableFileFormat(file))
+            continue;
+        file->seek(0);
+        irr::io::IFileArchive* archive = loader->createArchive(file, true, false);
+        if (!archive)
+            continue;
+        // Irrlicht 1.8 takes over the caller's reference here, later
+        // versions grab their own: keep exactly one either way.
+        irr::s32 before = archive->getReferenceCount();
+        bool added = fs->addFileArchive(archive);
+        if (!added || archive->getReferenceCount() > before)
+            archive->drop();
+        if (added)
+            return archive;
+    }
+    return nullptr;
+}
+
+int mountNow(FileLayerMode mode)
+{
+    logMessage(LOG_INFO, "setup filesystem irrzip");
+    enterEngineMode();
+    irr::io::IFileSystem* fs = g.fileSystem;
+    irr::io::IFileArchive* archive = nullptr;
+    if (mode == FILE_LAYER_ZIP_MEMORY) {
+        // Irrlicht sizes memory files as 32-bit signed.
+        irr::io::IReadFile* file = nullptr;
+        if (g.archiveBytes && g.archiveSize <= static_cast<size_t>(INT_MAX))
+            file = fs->createMemoryReadFile(const_cast<unsigned char*>(g.archiveBytes),
+                                            static_cast<irr::s32>(g.archiveSize),
+                                            MEMORY_ARCHIVE_NAME, false);
+        if (!file) {
+            reportError("veSetupFilesystem: Failed to create file from memory");
+            return -1;
+        }
+        // Under 4 bytes there is not even the signature the loader checks.
+        if (g.archiveSize >= 4)
+            archive = makeMemoryArchive(fs, file);
+        file->drop();
+        if (!archive) {
+            reportError("veSetupFilesystem: Failed addFileArchive from memory");
+            return -1;
+        }
+    } else {
+        if (!fs->addFileArchive(g.archivePath.c_str(), true, false, irr::io::EFAT_ZIP, "",
+                                &archive) ||
+            !archive) {
+            reportError("veSetupFilesystem: Failed addFileArchive '%s'", g.archivePath.c_str());
+            return -1;
+        }
+    }
+    // One archive at a time: the one mounted before would otherwise keep
+    // serving stale (or, for memory, possibly freed) data.
+    if (g.mounted != archive)
+        unmount(g.mounted);
+    g.mounted = archive;
+    fs->setFileListSystem(irr::io::FILESYSTEM_VIRTUAL);
+    g.mode = mode;
+    return 0;
+}
+
+} // namespace
+
+// --- streams -------------------------------------------------------------
+
+std::unique_ptr<FileStream> openFile(const char* name, const char* mode)
+{
+    if (!name || !name[0])
+        return nullptr;
+    if (g.engineMode)
+        return makeEngineStream(g.fileSystem->createAndOpenFile(name));
+    std::string path = fullPath(name);
+    return makeStdioStream(std::fopen(path.c_str(), mode && mode[0] ? mode : "rb"));
+}
+
+bool fileExists(const char* name)
+{
+    return openFile(name, "rb") != nullptr;
+}
+
+std::optional<std::vector<unsigned char>> readWholeFile(const char* name)
+{
+    auto stream = openFile(name, "rb");
+    if (!stream || stream->seek(0, SEEK_END) != 0)
+        return std::nullopt;
+    long size = stream->tell();
+    if (size < 0 || stream->seek(0, SEEK_SET) != 0)
+        return std::nullopt;
+    // The size is only trusted as far as the data bears it out: some things
+    // open like files but claim any size (a folder can claim the largest
+    // possible one), so the buffer grows with what is actually read.
+    constexpr size_t CHUNK = size_t(16) << 20;
+    const size_t total = static_cast<size_t>(size);
+    std::vector<unsigned char> bytes;
+    while (bytes.size() < total) {
+        size_t part = std::min(CHUNK, total - bytes.size());
+        size_t start = bytes.size();
+        bytes.resize(start + part);
+        if (stream->read(bytes.data() + start, 1, part) != part)
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+// --- current folder ------------------------------------------------------
+
+void setFolder(const char* folder)
+{
+    if (g.engineMode) {
+        g.fileSystem->changeWorkingDirectoryTo(folder ? folder : "");
+        return;
+    }
+    copyFolder(folder);
+}
+
+void appendFolder(const char* subFolder)
+{
+    if (g.engineMode) {
+        g.fileSystem->changeWorkingDirectoryTo(subFolder ? subFolder : "");
+        return;
+    }
+    copyFolder(joinFolder(g.folder, subFolder).c_str());
+}
+
+std::string getFolder()
+{
+    if (g.engineMode)
+        return g.fileSystem->getWorkingDirectory().c_str();
+    return g.folder;
+}
+
+std::string fullPath(const char* name)
+{
+    if (!name)
+        return {};
+    if (g.engineMode)
+        return g.fileSystem->getAbsolutePath(name).c_str();
+    // An absolute name stays as it is: joining it to the folder would name
+    // a file that does not exist.
+    if (isAbsolutePath(name))
+        return name;
+    return joinFolder(g.folder, name);
+}
+
+// --- modes ---------------------------------------------------------------
+
+void useStdio()
+{
+    logMessage(LOG_INFO, "setup filesystem stdio");
+    g.engineMode = false;
+}
+
+int useEngineFiles()
+{
+    if (!g.fileSystem)
+        return -1;
+    logMessage(LOG_INFO, "setup filesystem irrstd");
+    g.engineMode = true;
+    return 0;
+}
+
+int mountZipFile(const char* path)
+{
+    if (!g.fileSystem) {
+        useStdio();
+        g.archivePath = path ? path : "";
+        g.archiveBytes = nullptr;
+        g.archiveSize = 0;
+        g.mode = FILE_LAYER_ZIP_FILE;
+        return 0;
+    }
+    // Keep the previous archive remembered until this one is known good.
+    std::string previous = g.archivePath;
+    g.archivePath = path ? path : "";
+    if (mountNow(FILE_LAYER_ZIP_FILE) != 0) {
+        g.archivePath = previous;
+        return -1;
+    }
+    g.archiveBytes = nullptr;
+    g.archiveSize = 0;
+    return 0;
+}
+
+int mountZipMemory(const unsigned char* bytes, size_t size)
+{
+    if (!g.fileSystem) {
+        useStdio();
+        g.archivePath.clear();
+        g.archiveBytes = bytes;
+        g.archiveSize = size;
+        g.mode = FILE_LAYER_ZIP_MEMORY;
+        return 0;
+    }
+    const unsigned char* previousBytes = g.archiveBytes;
+    size_t previousSize = g.archiveSize;
+    g.archiveBytes = bytes;
+    g.archiveSize = size;
+    if (mountNow(FILE_LAYER_ZIP_MEMORY) != 0) {
+        g.archiveBytes = previousBytes;
+        g.archiveSize = previousSize;
+        return -1;
+    }
+    g.archivePath.clear();
+    return 0;
+}
+
+int reapplyMount(irr::io::IFileSystem* fileSystem)
+{
+    if (fileSystem != g.fileSystem) {
+        detachEngineFiles();
+        if (fileSystem)
+            fileSystem->grab();
+        g.fileSystem = fileSystem;
+    }
+    if (!g.fileSystem) {
+        useStdio();
+        g.mode = FILE_LAYER_PLAIN;
+        return 0;
+    }
+    if (g.mode == FILE_LAYER_ZIP_FILE || g.mode == FILE_LAYER_ZIP_MEMORY)
+        return mountNow(g.mode);
+    useEngineFiles();
+    g.mode = FILE_LAYER_PLAIN;
+    return 0;
+}
+
+void detachEngineFiles()
+{
+    if (!g.fileSystem) {
+        g.engineMode = false;
+        return;
+    }
+    useStdio();
+    unmount(g.mounted);
+    g.mounted = nullptr;
+    g.fileSystem->drop();
+    g.fileSystem = nullptr;
+}
+
+FileLayerMode fileLayerMode() { return g.mode; }
+
+bool archiveMounted() { return g.engineMode && g.mounted != nullptr; }

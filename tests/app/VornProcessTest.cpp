@@ -1,0 +1,162 @@
+// Runs the built program the way a user does and checks exit codes and what
+// it prints. The child never has a display.
+
+#include "platform/ExecutablePayload.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string output; // standard output and standard error together
+};
+
+Outcome run(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+            env.emplace_back(*e);
+    }
+    env.emplace_back("VORN_NO_MESSAGE_BOXES=1");
+
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], 1);
+        dup2(pipeFd[1], 2);
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(120);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(exe.c_str(), argv.data(), envp.data());
+        _exit(121);
+    }
+    close(pipeFd[1]);
+    Outcome out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFd[0], buf, sizeof(buf))) > 0)
+        out.output.append(buf, static_cast<std::size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return out;
+}
+
+class VornProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ve_vorn_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        std::ofstream(dir_ / "run.lua") << "-- script\n";
+        std::ofstream(dir_ / "scene.vorn") << "FORM";
+        std::ofstream(dir_ / "intro.demo.ini") << "[setup]\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A copy of the program, as a packer would leave it.
+    std::string copyProgram(const char* name)
+    {
+        fs::path to = dir_ / name;
+        fs::copy_file(VE_VORN_EXE, to);
+        return to.string();
+    }
+
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(VornProcess, ExitCodesAndMessages)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+        const char* neverSays = nullptr;
+    };
+    const Case cases[] = {
+        {{"notes.txt"}, 255, "ERROR : File format of 'notes.txt' is not supported"},
+        {{"noext"}, 255, "File format of 'noext' is not supported"},
+        {{"a.DEMO.INI"}, 255, "File format of 'a.DEMO.INI' is not supported"},
+        {{"-userlog", "notes.txt"}, 255, "ERROR : File format of 'notes.txt' is not supported"},
+        {{"-windowpos", "10", "20"}, 255, "File format of '20' is not supported"},
+        {{"missing.vorn"}, 255, "missing.vorn"},
+        {{"--help"}, 0, "-windowpos X,Y"},
+        {{"-h"}, 0, "Usage: vorn"},
+        {{"--version"}, 0, "vorn " VE_VERSION},
+        // No file and no display to ask for one: the usage, and the dialog's "cancelled".
+        {{}, 255, "Usage: vorn"},
+        {{"-nomusic"}, 255, "Usage: vorn"},
+        {{"run.lua"}, 0, "run.lua"},
+        // Scene viewer: the engine cannot come up without a display.
+        {{"scene.vorn", "-framestart"}, 255, "Switch -framestart needs a value"},
+        {{"scene.vorn"}, 255, "Setup failed"},
+        // A demo with no settings file asks for a mode first; no one can answer.
+        {{"intro.demo.ini", "-display", "800x600"}, 255, "", "Setup failed"},
+        // Long values are cut in the message, never overflow it.
+        {{std::string(5000, 'a') + ".txt"}, 255, "ERROR : File format of 'aaaaaaaa"},
+        {{"-display", std::string(5000, '8'), "scene.vorn"}, 255, "Setup failed"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += " " + a;
+        SCOPED_TRACE(line.substr(0, 80));
+        Outcome o = run(VE_VORN_EXE, c.args, dir_);
+        EXPECT_EQ(o.code, c.code) << o.output;
+        EXPECT_NE(o.output.find(c.says), std::string::npos) << o.output;
+        if (c.neverSays) {
+            EXPECT_EQ(o.output.find(c.neverSays), std::string::npos) << o.output;
+        }
+    }
+}
+
+TEST_F(VornProcess, PackedDemoTakesOver)
+{
+    // The arguments name a file that does not exist: a program carrying a
+    // demo ignores it and ends with 0; a plain copy reports it.
+    const std::string plain = copyProgram("plain");
+    Outcome o = run(plain, {"missing.vorn"}, dir_);
+    EXPECT_EQ(o.code, 255) << o.output;
+
+    const std::string packed = copyProgram("party");
+    ASSERT_TRUE(platformAppendPayload(packed, 500, "PK\x05\x06", 4));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"missing.vorn"}, {}, {"-extract"}, {"-extract", "missing.vorn"}}) {
+        o = run(packed, args, dir_);
+        EXPECT_EQ(o.code, 0) << o.output;
+        EXPECT_EQ(o.output.find("missing.vorn"), std::string::npos) << o.output;
+    }
+
+    const std::string withData = copyProgram("party2.bin");
+    std::ofstream(dir_ / "party2.dat") << "PK";
+    o = run(withData, {"missing.vorn"}, dir_);
+    EXPECT_EQ(o.code, 0) << o.output;
+}
