@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" --target vorn >/dev/null
+"$root/tools/build.sh" vorn >/dev/null
 # No file named: show the command line until a bundled example exists.
 [ $# -eq 0 ] && set -- --help
 exec "$root/build/app/vorn" "$@"

@@ -1,0 +1,413 @@
+#include "mesh/CVeObjects.h"
+
+#include "app/Reporter.h"
+#include "engine/IdKind.h"
+#include "engine/IdTable.h"
+#include "fs/FileLayer.h"
+#include "mesh/PutUv2InBinormal.h"
+#include "mesh/XFileCheck.h"
+#include "surface/SurfaceState.h"
+
+#include <irrlicht.h>
+
+#include <new>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+std::string resolveThroughResourceSearch(const std::string& path);
+
+// Meshes larger than this are refused before the loader sees them.
+constexpr long kMaxMeshFileBytes = 512L * 1024 * 1024;
+
+bool hasXExtension(const std::string& path)
+{
+    return core::hasFileExtension(path.c_str(), "x");
+}
+
+// Runs the .x pre-check on the file; true when the loader may read it (or the
+// file cannot be opened, which the loader then reports itself).
+bool xFilePlausible(io::IFileSystem* fs, const std::string& path, std::string& problem)
+{
+    if (!hasXExtension(path))
+        return true;
+    io::IReadFile* file = fs->createAndOpenFile(path.c_str());
+    if (!file)
+        return true;
+    long size = file->getSize();
+    bool ok = true;
+    if (size < 0 || size > kMaxMeshFileBytes) {
+        problem = "file too large";
+        ok = false;
+    } else {
+        std::vector<char> bytes(static_cast<size_t>(size));
+        ok = file->read(bytes.data(), u32(size)) == s32(size);
+        if (!ok)
+            problem = "read failed";
+        else
+            ok = veCheckXFile(bytes.data(), bytes.size(), problem);
+    }
+    file->drop();
+    return ok;
+}
+
+std::string resolveThroughResourceSearch(const std::string& path)
+{
+    return findResourceFile(path.c_str());
+}
+
+} // namespace
+
+CVeObjects::CVeObjects(scene::ISceneManager* sceneManager, IdTable* table)
+    : smgr_(sceneManager), table_(table), resolver_(resolveThroughResourceSearch)
+{
+}
+
+CVeObjects::~CVeObjects()
+{
+    // Nodes go with the scene; the records and their surfaces are ours.
+    for (int id = 0; table_ && id < table_->capacity(); ++id) {
+        if (auto* o = table_->lookupAs<SVeObject>(id)) {
+            releaseSurfaces(*o);
+            table_->remove(id);
+            delete o;
+        }
+    }
+}
+
+SVeObject* CVeObjects::find(int id) const
+{
+    return table_ ? table_->lookupAs<SVeObject>(id) : nullptr;
+}
+
+SVeObject* CVeObjects::get(int id)
+{
+    return findIdAs<SVeObject>(table_, IdKind::Object, id);
+}
+
+void CVeObjects::checkVertexCounts(int id, const char* path, scene::IMesh* mesh)
+{
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+        if (buffer->getIndexType() == video::EIT_16BIT && buffer->getVertexCount() > 65535)
+            logMessage(LOG_WARN | LOG_BOX,
+                "Object %d '%s' has too much points on surface %d ;\n%d points > maximum 65535.\nRender artifacts will occur.",
+                id, path, int(b), int(buffer->getVertexCount()));
+    }
+}
+
+void CVeObjects::prepareNode(SVeObject& o)
+{
+    if (o.staticNode) {
+        if (!o.hasMorph && o.mesh)
+            o.mesh->setHardwareMappingHint(scene::EHM_STATIC);
+    } else {
+        static_cast<scene::IAnimatedMeshSceneNode*>(o.node)->setAnimationSpeed(0);
+    }
+}
+
+int CVeObjects::LoadObject(const char* path, int id)
+{
+    auto* o = new SVeObject;
+    o->id = id;
+    if (insertId(table_, IdKind::Object, id, o, 2) != 0) {
+        delete o;
+        return -1;
+    }
+    auto fail = [&](int code, const char* format) {
+        reportErrorCode(code, format, path);
+        table_->remove(id);
+        delete o;
+        return -1;
+    };
+    const std::string resolved = resolver_ ? resolver_(path) : std::string(path);
+    if (resolved.find(".terrain") != std::string::npos)
+        return fail(1, "Failed to load terrain '%s'"); // terrains are built by their own loader once it exists
+
+    std::string problem;
+    if (!xFilePlausible(smgr_->getFileSystem(), resolved, problem)) {
+        logMessage(LOG_ERROR, "Mesh '%s': %s", resolved.c_str(), problem.c_str());
+        return fail(1, "Failed to load mesh '%s'");
+    }
+    scene::IAnimatedMesh* mesh = smgr_->getMesh(resolved.c_str());
+    if (!mesh)
+        return fail(1, "Failed to load mesh '%s'");
+    checkVertexCounts(id, path, mesh);
+
+    const core::vector3df zero(0, 0, 0), one(1, 1, 1);
+    if (mesh->getFrameCount() > 1) {
+        o->node = smgr_->addAnimatedMeshSceneNode(mesh, nullptr, id, zero, zero, one);
+        o->mesh = mesh;
+        o->staticNode = false;
+    } else {
+        o->mesh = mesh->getMesh(0);
+        o->node = o->mesh ? smgr_->addMeshSceneNode(o->mesh, nullptr, id, zero, zero, one) : nullptr;
+        o->staticNode = true;
+    }
+    if (!o->node)
+        return fail(1, "Failed to create mesh");
+    o->node->setID(id);
+    prepareNode(*o);
+    makeVisible(*o);
+    return 0;
+}
+
+int CVeObjects::CloneObject(int id, int source)
+{
+    auto* o = new SVeObject;
+    o->id = id;
+    if (insertId(table_, IdKind::Object, id, o, 1) != 0) {
+        delete o;
+        return -1;
+    }
+    auto fail = [&](int code, const char* format, int value) {
+        reportErrorCode(code, format, value);
+        table_->remove(id);
+        delete o;
+        return -1;
+    };
+    SVeObject* src = find(source);
+    if (!src)
+        return fail(2, "Object ID %d does not exist", source);
+    if (src->terrain) {
+        reportErrorCode(2, "Terrain cloning not supported");
+        table_->remove(id);
+        delete o;
+        return -1;
+    }
+    o->castsShadows = src->castsShadows;
+    o->hasMorph = src->hasMorph;
+    o->morphReplacedAnimation = src->morphReplacedAnimation;
+    o->staticNode = src->staticNode;
+    o->mesh = src->mesh;
+    const core::vector3df zero(0, 0, 0), one(1, 1, 1);
+    if (o->staticNode)
+        o->node = smgr_->addMeshSceneNode(o->mesh, nullptr, id, zero, zero, one);
+    else
+        o->node = smgr_->addAnimatedMeshSceneNode(static_cast<scene::IAnimatedMesh*>(o->mesh), nullptr, id, zero,
+            zero, one);
+    if (!o->node) {
+        reportErrorCode(255, "Failed to add object");
+        table_->remove(id);
+        delete o;
+        return -1;
+    }
+    prepareNode(*o);
+    makeVisible(*o);
+    return 0;
+}
+
+void CVeObjects::releaseSurfaces(SVeObject& o)
+{
+    for (SVeSurfaceState* s : o.surfaces)
+        veReleaseSurfaceState(s);
+    o.surfaces.clear();
+    o.surfacesReady = false;
+}
+
+void CVeObjects::DeleteObject(int id)
+{
+    SVeObject* o = find(id);
+    if (!o)
+        return;
+    makeInvisible(*o);
+    if (o->node) {
+        if (collision_ && o->node->getTriangleSelector())
+            collision_->removeTriangleSelector(o->node->getTriangleSelector());
+        o->node->remove();
+    }
+    releaseSurfaces(*o);
+    table_->remove(id);
+    delete o;
+}
+
+int CVeObjects::ObjectExist(int id) const
+{
+    return find(id) ? 1 : 0;
+}
+
+int CVeObjects::ObjectVisible(int id)
+{
+    SVeObject* o = get(id);
+    return o && o->visible ? 1 : 0;
+}
+
+void CVeObjects::makeVisible(SVeObject& o)
+{
+    if (!o.visible) {
+        o.previousVisible = visibleTail_;
+        o.nextVisible = nullptr;
+        if (visibleTail_)
+            visibleTail_->nextVisible = &o;
+        else
+            visibleHead_ = &o;
+        visibleTail_ = &o;
+        o.visible = true;
+    }
+    if (o.node)
+        o.node->setVisible(true);
+}
+
+void CVeObjects::makeInvisible(SVeObject& o)
+{
+    if (o.visible) {
+        if (!visibleHead_) {
+            logMessage(LOG_ERROR, "make the object not visible but no visible object present!");
+        } else {
+            if (o.previousVisible)
+                o.previousVisible->nextVisible = o.nextVisible;
+            else
+                visibleHead_ = o.nextVisible;
+            if (o.nextVisible)
+                o.nextVisible->previousVisible = o.previousVisible;
+            else
+                visibleTail_ = o.previousVisible;
+        }
+        o.previousVisible = o.nextVisible = nullptr;
+        o.visible = false;
+    }
+    if (o.node)
+        o.node->setVisible(false);
+}
+
+void CVeObjects::ShowObject(int id)
+{
+    if (SVeObject* o = get(id))
+        makeVisible(*o);
+}
+
+void CVeObjects::HideObject(int id)
+{
+    if (SVeObject* o = get(id))
+        makeInvisible(*o);
+}
+
+void CVeObjects::PositionObject(int id, float x, float y, float z)
+{
+    SVeObject* o = get(id);
+    if (o && !o->terrain)
+        o->node->setPosition(core::vector3df(x, y, z));
+}
+
+void CVeObjects::RotateObject(int id, float x, float y, float z)
+{
+    SVeObject* o = get(id);
+    if (o && !o->terrain)
+        o->node->setRotation(core::vector3df(x, y, z));
+}
+
+void CVeObjects::ScaleObject(int id, float x, float y, float z)
+{
+    SVeObject* o = get(id);
+    if (o && !o->terrain)
+        o->node->setScale(core::vector3df(x / 100.0f, y / 100.0f, z / 100.0f));
+}
+
+int CVeObjects::TotalObjectFrames(int id)
+{
+    SVeObject* o = get(id);
+    if (!o)
+        return 0;
+    if (o->staticNode)
+        return 1; // morph meshes that replaced a skinned mesh count their frames once they exist
+    return int(static_cast<scene::IAnimatedMesh*>(o->mesh)->getFrameCount());
+}
+
+void CVeObjects::SetObjectFrame(int id, int frame)
+{
+    SVeObject* o = get(id);
+    if (!o || o->staticNode)
+        return;
+    auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(o->node);
+    node->setCurrentFrame(f32(node->getStartFrame() + frame));
+}
+
+void CVeObjects::LockObjectOn(int id)
+{
+    SVeObject* o = get(id);
+    if (o && o->node && smgr_->getActiveCamera())
+        o->node->setParent(smgr_->getActiveCamera());
+}
+
+void CVeObjects::LockObjectOff(int id)
+{
+    SVeObject* o = get(id);
+    if (o && o->node)
+        o->node->setParent(smgr_->getRootSceneNode());
+}
+
+float CVeObjects::GetObjectRadius(int id)
+{
+    SVeObject* o = get(id);
+    if (!o || o->terrain || !o->mesh)
+        return 0.0f;
+    const core::aabbox3df& box = o->mesh->getBoundingBox();
+    return box.MaxEdge.Z - box.MinEdge.Z;
+}
+
+scene::IMesh* CVeObjects::objNeedTangents(int id, bool needSecondUV)
+{
+    SVeObject* o = get(id);
+    if (!o)
+        return nullptr;
+    if (!o->staticNode || o->terrain || o->hasMorph || !o->mesh || o->mesh->getMeshBufferCount() == 0 ||
+        o->mesh->getMeshBuffer(0)->getVertexType() == video::EVT_TANGENTS)
+        return o->mesh;
+    scene::IMesh* source = o->mesh;
+    scene::IMesh* copy = smgr_->getMeshManipulator()->createMeshWithTangents(source, false, false, false, true);
+    if (!copy)
+        return o->mesh;
+    if (needSecondUV) {
+        logMessage(LOG_INFO, "Object need UV2 in Binormal");
+        putUV2inBinormal(copy, source);
+    }
+    copy->setHardwareMappingHint(scene::EHM_STATIC);
+    static_cast<scene::IMeshSceneNode*>(o->node)->setMesh(copy);
+    copy->drop(); // the node holds the only reference
+    o->mesh = copy;
+    o->hasTangents = true;
+    o->needsSecondUV = needSecondUV;
+    return o->mesh;
+}
+
+int CVeObjects::setObjectSurfaces(int id, int count, const SVeSurfaceRecord* surfaces, float sceneSeconds)
+{
+    SVeObject* o = get(id);
+    if (!o || !o->node || count < 0)
+        return -1;
+    video::IVideoDriver* driver = smgr_->getVideoDriver();
+    const int materials = int(o->node->getMaterialCount());
+    if (!o->surfacesReady) {
+        releaseSurfaces(*o);
+        o->surfaces.reserve(size_t(count));
+        bool anyTangents = false, anySecondUV = false;
+        for (int i = 0; i < materials && i < count; ++i) {
+            auto* state = new (std::nothrow) SVeSurfaceState;
+            if (!state) {
+                logMessage(LOG_ERROR, "veIrrlichtObjInitSurfaces: alloc surfaces failed\n");
+                reportError("veIrrlichtObjInitSurfaces: alloc surfaces failed\n");
+                releaseSurfaces(*o);
+                return -1;
+            }
+            o->surfaces.push_back(state);
+            if (veSurfaceStateInit(driver, *state, surfaces[i], o->staticNode, o->needsSecondUV) != 0)
+                reportError("veIrrlichtObjInitSurfaces: init surface=%d failed", i);
+            anyTangents |= state->needsTangents;
+            anySecondUV |= state->needsSecondUV;
+        }
+        if (anyTangents)
+            objNeedTangents(id, anySecondUV);
+        for (size_t i = 0; i < o->surfaces.size(); ++i)
+            if (veSurfaceMaterialSetup(*o->surfaces[i], o->node->getMaterial(u32(i)), surfaces[i], o->terrain,
+                    lightPrePass_) != 0)
+                reportError("setup material of surface=%d failed", int(i));
+        if (nodeRegistrar_)
+            nodeRegistrar_(o->node);
+        o->surfacesReady = true;
+    }
+    for (size_t i = 0; i < o->surfaces.size() && int(i) < materials && int(i) < count; ++i)
+        veSurfaceUpdate(*o->surfaces[i], o->node->getMaterial(u32(i)), surfaces[i], sceneSeconds);
+    return 0;
+}

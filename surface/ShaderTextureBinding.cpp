@@ -1,0 +1,76 @@
+#include "surface/ShaderTextureBinding.h"
+
+#include "app/Reporter.h"
+#include "surface/SurfaceState.h"
+#include "surface/TextureLoading.h"
+
+#include <irrlicht.h>
+
+#include <strings.h>
+
+using namespace irr;
+
+int veSurfaceChannelSlot(const std::string& word)
+{
+    static const struct { const char* word; int slot; } channels[] = {
+        {"Color", 0}, {"Luminosity", 1}, {"Diffuse", 2}, {"Specularity", 3}, {"Reflectivity", 4},
+        {"Transparency", 5}, {"Translucency", 6}, {"RefractionIndex", 7}, {"Bump", 8}, {"Glossiness", 9},
+        {"ReflectionImage", 35}, {"RefractionImage", 36},
+    };
+    for (auto& c : channels)
+        if (strcasecmp(word.c_str(), c.word) == 0)
+            return c.slot;
+    return -1;
+}
+
+void veBindShaderTextures(video::IVideoDriver* driver, video::SMaterial& material, const char* programName,
+    const SVeShaderTextureRef slots[10], SVeSurfaceState* state, const SVeSurfaceRecord* surface)
+{
+    for (int i = 0; i < 10; ++i) {
+        const SVeShaderTextureRef& ref = slots[i];
+        if (!ref.used)
+            continue;
+        video::ITexture* texture = nullptr;
+        CVeCubeTexture* cube = nullptr;
+        bool colorSpace = false;
+        const int channel = veSurfaceChannelSlot(ref.name);
+        if (channel >= 0) {
+            if (state) {
+                texture = state->textures[channel];
+                if (channel == 35)
+                    cube = state->reflectionCube;
+                colorSpace = channel != 8 && surface && surface->slots[channel].colorSpace == 1;
+            }
+        } else if (ref.cube) {
+            cube = CubeMap(driver, ref.name);
+            colorSpace = true;
+        } else if (ref.r32f) {
+            texture = veLoadR32fTexture(driver, veFindTexture(ref.name));
+        } else {
+            texture = driver->getTexture(veFindTexture(ref.name).c_str());
+        }
+        if (!texture && !cube) {
+            if (channel >= 0)
+                reportError("Shader '%s': can't load texture '%s' (ref='%s')", programName,
+                    surface ? surface->slots[channel].image.c_str() : "", ref.name.c_str());
+            else
+                reportError("Shader '%s': can't load texture '%s'", programName, ref.name.c_str());
+            continue;
+        }
+        if (i >= 8)
+            continue;
+        if (cube) {
+            if (state) {
+                state->extra.cubes[i] = cube;
+                state->extra.colorSpace[i] = colorSpace;
+            }
+            continue;
+        }
+        if (i < int(video::MATERIAL_MAX_TEXTURES))
+            material.TextureLayer[i].Texture = texture;
+        if (state) {
+            state->extra.layers[i] = texture;
+            state->extra.colorSpace[i] = colorSpace;
+        }
+    }
+}
