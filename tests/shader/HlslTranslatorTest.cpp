@@ -35,13 +35,13 @@ O main(float3 p : POSITION, float3 n : NORMAL, float4 c : COLOR0, float2 t : TEX
 sampler2D A;
 sampler2D B : register(s3);
 sampler2D C;
-struct T { float4 a : COLOR0; float4 b : COLOR1; };
+struct T { float4 a : COLOR0; float4 b : COLOR1; float d : DEPTH; };
 T main(float3 n : TEXCOORD2, float4 c : COLOR, float2 vpos : VPOS)
 {
-    T t; t.a = tex2D(C, n.xy) + tex2D(A, vpos); t.b = tex2D(B, n.yz) * c; return t;
+    T t; t.a = tex2D(C, n.xy) + tex2D(A, vpos); t.b = tex2D(B, n.yz) * c; t.d = n.z; return t;
 })");
     const char* expectedPs[] = {"// ve-sampler A 0", "// ve-sampler C 1", "// ve-sampler B 3", "ve_TEXCOORD2.xyz",
-                                "varying vec4 ve_COLOR0;", "gl_FragCoord.xy", "gl_FragData[0]", "gl_FragData[1]"};
+                                "varying vec4 ve_COLOR0;", "gl_FragCoord.xy", "gl_FragData[0]", "gl_FragData[1]", "gl_FragDepth ="};
     for (const char* e : expectedPs)
         EXPECT_NE(ps.find(e), std::string::npos) << e << "\n" << ps;
     EXPECT_TRUE(isCompleteGlsl(ps));
