@@ -1,0 +1,35 @@
+#pragma once
+
+// Channel evaluation: one sample per frame, linear in between. These run for
+// every animated value every frame, so they neither allocate nor walk chunks.
+
+#include "scene/SceneModel.h"
+
+// Where a time falls between two frames of a scene.
+struct SVeFramePos {
+    int f0 = 0;
+    int f1 = 0;
+    float w = 0.0f;  // weight of f1
+};
+
+SVeFramePos sceneFramePosition(const SVeScene& scene, double timeMs);
+// First frame + the whole frames elapsed at that time.
+int sceneCurrentFrame(const SVeScene& scene, double timeMs);
+
+// Sample of a linked channel at a frame index; 0 past its samples.
+float channelSample(const SVeScene& scene, VeChannelRef channel, int frame);
+// Interpolated value of a linked channel.
+float channelValue(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at);
+
+// The channel's value when linked, the static value otherwise.
+inline float animValue(const SVeScene& scene, const SVeAnimFloat& v, const SVeFramePos& at)
+{
+    return v.channel >= 0 ? channelValue(scene, v.channel, at) : v.value;
+}
+// Component k of a colour or vector: its channel when linked, else the static value.
+inline float animComponent(const SVeScene& scene, const SVeAnimColor& v, int k, const SVeFramePos& at)
+{
+    return v.channel[k] >= 0 ? channelValue(scene, v.channel[k], at) : v.value[k];
+}
+
+constexpr double VE_DEGREES_PER_RADIAN = 57.29577951308232;

@@ -1,0 +1,11 @@
+#pragma once
+
+// Pieces shared by the query files; not part of the query interface.
+
+#include "scene/SceneQueries.h"
+
+SVeFloat3 itemTransform(const SVeScene& s, const VeChannelRef (&motion)[VE_MOTION_CHANNELS], int kind,
+                        double t, bool hasScale);
+int shaderParamValues(const SVeScene& s, const std::vector<SVeShaderParam>& params, double t,
+                      SVeShaderParamValue* out);
+SVeFloat3 toFloat3(const float* v);

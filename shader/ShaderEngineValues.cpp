@@ -1,0 +1,17 @@
+#include "shader/ShaderEngineValues.h"
+
+namespace {
+const SVeShaderEngineValues* gValues = nullptr;
+}
+
+void veSetShaderEngineValues(const SVeShaderEngineValues* values) { gValues = values; }
+const SVeShaderEngineValues* veShaderEngineValues() { return gValues; }
+
+#include "shader/IVeShaderLightSource.h"
+
+namespace {
+IVeShaderLightSource* gLights = nullptr;
+}
+
+void veSetShaderLightSource(IVeShaderLightSource* source) { gLights = source; }
+IVeShaderLightSource* veShaderLightSource() { return gLights; }

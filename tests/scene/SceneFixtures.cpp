@@ -1,0 +1,31 @@
+#include "tests/scene/SceneFixtures.h"
+
+#include "scene/SceneText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+std::vector<unsigned char> sceneBytes(const std::string& text)
+{
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_TRUE(buildSceneText(text, bytes, error)) << error;
+    return bytes;
+}
+
+std::unique_ptr<SVeScene> sceneFromText(const std::string& text)
+{
+    return openSceneFromMemory(sceneBytes(text), "fixture.vorn");
+}
+
+std::string channelText(const std::string& name, const std::vector<float>& samples)
+{
+    std::string s = "CHAN { NAME \"" + name + "\" TYPE 2 VALS { VDAT " + std::to_string(samples.size()) + " :";
+    for (float v : samples) {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), " %.9g", double(v));
+        s += buf;
+    }
+    return s + " } }\n";
+}
