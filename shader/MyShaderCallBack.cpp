@@ -1,0 +1,305 @@
+#include "shader/MyShaderCallBack.h"
+
+#include "shader/ShaderEngineValues.h"
+#include "shader/ShaderSemantics.h"
+
+#include <ICameraSceneNode.h>
+#include <IMaterialRendererServices.h>
+#include <ISceneCollisionManager.h>
+#include <ISceneManager.h>
+#include <ITimer.h>
+#include <SViewFrustum.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using irr::core::matrix4;
+
+namespace {
+
+enum MatrixUse { NotMatrix, PlainName, TransposeName };
+
+int putMatrix(const matrix4& m, float* out)
+{
+    std::memcpy(out, m.pointer(), 16 * sizeof(float));
+    return 16;
+}
+
+matrix4 inverseOr(const matrix4& m)
+{
+    matrix4 inverse;
+    return m.getInverse(inverse) ? inverse : m;
+}
+
+int putVector(float* out, float x, float y, float z = 0, float w = 0, int n = 2)
+{
+    const float v[4] = {x, y, z, w};
+    std::copy(v, v + n, out);
+    return n;
+}
+
+} // namespace
+
+MyShaderCallBack::MyShaderCallBack(irr::IrrlichtDevice* device, SShaderProgram* program)
+    : device_(device), program_(program)
+{
+}
+
+void MyShaderCallBack::OnSetMaterial(const irr::video::SMaterial& material)
+{
+    std::memcpy(&tag_, &material.MaterialTypeParam, sizeof tag_);
+}
+
+int MyShaderCallBack::semanticValue(int semantic, float* out, bool& plainName)
+{
+    irr::video::IVideoDriver* driver = device_ ? device_->getVideoDriver() : nullptr;
+    irr::scene::ISceneManager* smgr = device_ ? device_->getSceneManager() : nullptr;
+    irr::scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
+    const SVeShaderEngineValues* engine = veShaderEngineValues();
+    if (!driver)
+        return 0;
+    const matrix4 P = driver->getTransform(irr::video::ETS_PROJECTION);
+    const matrix4 V = driver->getTransform(irr::video::ETS_VIEW);
+    const matrix4 W = driver->getTransform(irr::video::ETS_WORLD);
+    const irr::core::dimension2du screen = driver->getScreenSize();
+    const float sw = float(std::max(1u, screen.Width)), sh = float(std::max(1u, screen.Height));
+    plainName = true;
+
+    switch (semantic) {
+    case VE_SEM_TIME0_X: {
+        float t = program_ ? program_->time : 0.0f;
+        return putVector(out, t, t, t, t, 4);
+    }
+    case VE_SEM_PROJECTION_T:
+    case VE_SEM_VIEW_PROJECTION_T:
+    case VE_SEM_VIEW_INVERSE_T:
+    case VE_SEM_VIEW_T:
+    case VE_SEM_WORLD_VIEW_PROJECTION_T:
+    case VE_SEM_WORLD_VIEW_T:
+    case VE_SEM_WORLD_VIEW_INVERSE_T:
+    case VE_SEM_WORLD_INVERSE_T:
+    case VE_SEM_WORLD_T:
+        plainName = false;
+        [[fallthrough]];
+    case VE_SEM_PROJECTION:
+    case VE_SEM_VIEW_PROJECTION:
+    case VE_SEM_VIEW:
+    case VE_SEM_VIEW_INVERSE:
+    case VE_SEM_WORLD_VIEW_PROJECTION:
+    case VE_SEM_WORLD_VIEW:
+    case VE_SEM_WORLD_VIEW_INVERSE:
+    case VE_SEM_WORLD_INVERSE:
+    case VE_SEM_WORLD:
+        switch (semantic) {
+        case VE_SEM_PROJECTION:
+        case VE_SEM_PROJECTION_T: return putMatrix(P, out);
+        case VE_SEM_VIEW_PROJECTION:
+        case VE_SEM_VIEW_PROJECTION_T: return putMatrix(P * V, out);
+        case VE_SEM_VIEW:
+        case VE_SEM_VIEW_T: return putMatrix(V, out);
+        case VE_SEM_VIEW_INVERSE:
+        case VE_SEM_VIEW_INVERSE_T: return putMatrix(inverseOr(V), out);
+        case VE_SEM_WORLD_VIEW_PROJECTION:
+        case VE_SEM_WORLD_VIEW_PROJECTION_T: return putMatrix(P * V * W, out);
+        case VE_SEM_WORLD_VIEW:
+        case VE_SEM_WORLD_VIEW_T: return putMatrix(V * W, out);
+        case VE_SEM_WORLD_VIEW_INVERSE:
+        case VE_SEM_WORLD_VIEW_INVERSE_T: return putMatrix(inverseOr(V * W), out);
+        case VE_SEM_WORLD_INVERSE:
+        case VE_SEM_WORLD_INVERSE_T: return putMatrix(inverseOr(W), out);
+        default: return putMatrix(W, out);
+        }
+    case VE_SEM_VIEW_POSITION: {
+        if (!camera)
+            return 0;
+        irr::core::vector3df p = camera->getAbsolutePosition();
+        return putVector(out, p.X, p.Y, p.Z, 1.0f, 4);
+    }
+    case VE_SEM_WORLD_TRANSLATION: return putVector(out, W[12], W[13], W[14], 0, 3);
+    case VE_SEM_WORLD_ROTATION: {
+        irr::core::vector3df r = W.getRotationDegrees() * irr::core::DEGTORAD;
+        return putVector(out, r.X, r.Y, r.Z, 0, 3);
+    }
+    case VE_SEM_WORLD_SCALE: {
+        irr::core::vector3df s = W.getScale();
+        return putVector(out, s.X, s.Y, s.Z, 0, 3);
+    }
+    case VE_SEM_FRUSTRUM_FAR_CORNERS: {
+        if (!camera)
+            return 0;
+        const irr::scene::SViewFrustum* f = camera->getViewFrustum();
+        irr::core::vector3df corners[4] = {f->getFarLeftUp(), f->getFarRightUp(), f->getFarLeftDown(),
+                                           f->getFarRightDown()};
+        for (int i = 0; i < 4; ++i) {
+            V.transformVect(corners[i]);
+            putVector(out + 3 * i, corners[i].X, corners[i].Y, corners[i].Z, 0, 3);
+        }
+        return 12;
+    }
+    case VE_SEM_ZFAR_VALUE:
+        if (!camera)
+            return 0;
+        out[0] = camera->getFarValue();
+        return 1;
+    case VE_SEM_TARGET_SIZE: {
+        irr::core::dimension2du t = driver->getCurrentRenderTargetSize();
+        return putVector(out, float(t.Width), float(t.Height));
+    }
+    case VE_SEM_SCREEN_SIZE: return putVector(out, float(screen.Width), float(screen.Height));
+    case VE_SEM_PIXEL_SIZE: return putVector(out, 1.0f / sw, 1.0f / sh);
+    case VE_SEM_HALF_PIXEL_SIZE: return putVector(out, 0.5f / sw, 0.5f / sh);
+    case VE_SEM_HALF_SCREEN_HALF_PIXEL_SIZE:
+        return putVector(out, 0.5f / float(std::max(1u, screen.Width / 2)), 0.5f / float(std::max(1u, screen.Height / 2)));
+    case VE_SEM_QUARTER_SCREEN_HALF_PIXEL_SIZE:
+        return putVector(out, 0.5f / float(std::max(1u, screen.Width / 4)), 0.5f / float(std::max(1u, screen.Height / 4)));
+    case VE_SEM_FOV:
+        if (!camera)
+            return 0;
+        out[0] = camera->getFOV();
+        return 1;
+    case VE_SEM_DOWN_SCALE_4X4_SAMPLES:
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                putVector(out + 8 * i + 2 * j, (j - 1.5f) / sw, (i - 1.5f) / sh);
+        return 32;
+    case VE_SEM_DOWN_SCALE_2X2_SAMPLES:
+    case VE_SEM_HALF_DOWN_SCALE_2X2_SAMPLES: {
+        bool half = semantic == VE_SEM_HALF_DOWN_SCALE_2X2_SAMPLES;
+        float w = half ? float(std::max(1u, screen.Width / 2)) : sw;
+        float h = half ? float(std::max(1u, screen.Height / 2)) : sh;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                putVector(out + 4 * i + 2 * j, (j - 0.5f) / w, (i - 0.5f) / h);
+        return 8;
+    }
+    case VE_SEM_PARTICLE_TIME_NOW:
+        if (!device_->getTimer())
+            return 0;
+        out[0] = float(device_->getTimer()->getTime()) / 1000.0f;
+        return 1;
+    default: break;
+    }
+
+    if (!engine)
+        return 0;
+    const float f = engine->fStop > 0.001f ? engine->fStop : 0.001f;
+    switch (semantic) {
+    case VE_SEM_FOCAL_DISTANCE: out[0] = engine->focalDistance; return 1;
+    case VE_SEM_FSTOP: out[0] = engine->fStop; return 1;
+    case VE_SEM_FOCAL_RANGE: out[0] = 1.0f / (f * 500.0f); return 1;
+    case VE_SEM_DOF_MAX_COC: out[0] = 0.4f / f; return 1;
+    case VE_SEM_DOF_FOCAL_RANGE_MIN: out[0] = engine->dofFocalRangeMin; return 1;
+    case VE_SEM_DOF_FOCAL_RANGE_FOCUSED: out[0] = engine->dofFocalRangeFocused; return 1;
+    case VE_SEM_DOF_FOCAL_RANGE_MAX: out[0] = engine->dofFocalRangeMax; return 1;
+    case VE_SEM_DOF_RADIUS_SCALE: out[0] = engine->dofRadiusScale; return 1;
+    case VE_SEM_GLOW_INTENSITY: out[0] = engine->glowOn ? engine->glowIntensity : 0.0f; return 1;
+    case VE_SEM_BLOOM_SPEC_MIN: out[0] = engine->bloomOn ? engine->bloomSpecMin : 2.0f; return 1;
+    case VE_SEM_BLOOM_THRESHOLD: out[0] = engine->bloomOn ? 1.0f - engine->bloomCompose : 1.0f; return 1;
+    case VE_SEM_SRR_NB_PIX_STEP_MULT: out[0] = engine->srrNbPixStepMult; return 1;
+    case VE_SEM_SRR_MAX_DEPTH_TEST_MULT: out[0] = engine->srrMaxDepthTestMult; return 1;
+    case VE_SEM_SRR_FUZZINESS: out[0] = engine->srrFuzziness; return 1;
+    default: return 0;
+    }
+}
+
+void MyShaderCallBack::upload(irr::video::IMaterialRendererServices* services, const SShaderConstant& c,
+                              const char* name, const float* values, int count)
+{
+    if (count <= 0)
+        return;
+    if (program_ && program_->kind == 0) {
+        int registers = std::max(1, count / 4);
+        float padded[64] = {};
+        std::copy(values, values + std::min(count, 64), padded);
+        if (c.inVertex)
+            services->setVertexShaderConstant(padded, c.registerIndex, registers);
+        if (c.inPixel)
+            services->setPixelShaderConstant(padded, c.registerIndex, registers);
+        return;
+    }
+    if (c.type == VE_SHADER_TYPE_INT) {
+        irr::s32 ints[16];
+        for (int i = 0; i < count && i < 16; ++i)
+            ints[i] = static_cast<irr::s32>(values[i]);
+        if (c.inVertex)
+            services->setVertexShaderConstant(name, ints, std::min(count, 16));
+        if (c.inPixel)
+            services->setPixelShaderConstant(name, ints, std::min(count, 16));
+        return;
+    }
+    if (c.inVertex)
+        services->setVertexShaderConstant(name, values, count);
+    if (c.inPixel)
+        services->setPixelShaderConstant(name, values, count);
+}
+
+void MyShaderCallBack::uploadNamedTable(irr::video::IMaterialRendererServices* services, const SShaderConstant& c)
+{
+    if (c.semantic() != VE_SEM_LINE_STARTS_ENDS || !device_ || !device_->getSceneManager())
+        return;
+    irr::scene::ISceneManager* smgr = device_->getSceneManager();
+    irr::scene::ICameraSceneNode* camera = smgr->getActiveCamera();
+    irr::scene::ISceneCollisionManager* collision = smgr->getSceneCollisionManager();
+    if (!camera || !collision)
+        return;
+    irr::core::dimension2du screen = device_->getVideoDriver()->getScreenSize();
+    const irr::s32 x[4] = {0, irr::s32(screen.Width), 0, irr::s32(screen.Width)};
+    const irr::s32 y[4] = {0, 0, irr::s32(screen.Height), irr::s32(screen.Height)};
+    for (int i = 0; i < 4; ++i) {
+        irr::core::line3df ray = collision->getRayFromScreenCoordinates(irr::core::position2di(x[i], y[i]), camera);
+        const float start[3] = {ray.start.X, ray.start.Y, ray.start.Z};
+        const float end[3] = {ray.end.X, ray.end.Y, ray.end.Z};
+        if (program_ && program_->kind == 0) {
+            SShaderConstant reg = c;
+            reg.registerIndex = c.registerIndex + i;
+            upload(services, reg, nullptr, start, 3);
+            reg.registerIndex = c.registerIndex + 4 + i;
+            upload(services, reg, nullptr, end, 3);
+            continue;
+        }
+        std::string base = std::string(c.name) + ".Line";
+        upload(services, c, (base + "Starts" + std::to_string(i)).c_str(), start, 3);
+        upload(services, c, (base + "Ends" + std::to_string(i)).c_str(), end, 3);
+    }
+}
+
+void MyShaderCallBack::OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32)
+{
+    if (!program_ || !services)
+        return;
+    const bool assembler = program_->kind == 0;
+    for (int i = 0; i < program_->constantCount(); ++i) {
+        const SShaderConstant& c = *program_->constant(i);
+        if (!c.inVertex && !c.inPixel)
+            continue;
+        if (!c.isSemantic) {
+            if (c.type == VE_SHADER_TYPE_FLOAT4X4)
+                continue;
+            const float* values = c.type == VE_SHADER_TYPE_FLOATNREF ? c.refValues : c.value;
+            if (values)
+                upload(services, c, c.name, values, c.count);
+            continue;
+        }
+        if (c.semantic() == VE_SEM_LINE_STARTS_ENDS) {
+            uploadNamedTable(services, c);
+            continue;
+        }
+        float values[64];
+        bool plainName = false;
+        int count = semanticValue(c.semantic(), values, plainName);
+        if (count == 16) {
+            // HLSL reads the constants' registers as columns: names without
+            // "Transpose" get the transposed matrix; assembler code reads rows.
+            bool transpose = assembler ? !plainName : plainName;
+            if (transpose) {
+                matrix4 m;
+                m.setM(values);
+                putMatrix(m.getTransposed(), values);
+            }
+        }
+        upload(services, c, c.name, values, count);
+    }
+}

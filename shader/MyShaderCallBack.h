@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shader/ShaderProgram.h"
+
+#include <IShaderConstantSetCallBack.h>
+#include <SMaterial.h>
+#include <matrix4.h>
+
+namespace irr {
+class IrrlichtDevice;
+}
+
+// Feeds an annotated program's constants each time its material is used:
+// literals as stored, semantics computed from the device's current state.
+class MyShaderCallBack : public irr::video::IShaderConstantSetCallBack {
+public:
+    MyShaderCallBack(irr::IrrlichtDevice* device, SShaderProgram* program);
+
+    void OnSetMaterial(const irr::video::SMaterial& material) override;
+    void OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32 userData) override;
+
+    // The user tag of the material last applied.
+    unsigned userTag() const { return tag_; }
+
+private:
+    // Writes the value of a semantic into out; the float count, 0 for none.
+    int semanticValue(int semantic, float* out, bool& isMatrix);
+    void upload(irr::video::IMaterialRendererServices* services, const SShaderConstant& c, const char* name,
+                const float* values, int count);
+    void uploadNamedTable(irr::video::IMaterialRendererServices* services, const SShaderConstant& c);
+
+    irr::IrrlichtDevice* device_;
+    SShaderProgram* program_;
+    unsigned tag_ = 0;
+};

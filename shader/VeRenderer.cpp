@@ -1,0 +1,39 @@
+#include "shader/VeRenderer.h"
+
+#include "app/Reporter.h"
+#include "fs/FileLayer.h"
+#include "shader/CVeGPUProgrammingServices.h"
+#include "shader/CVeManager.h"
+
+#include <new>
+
+namespace {
+CVeManager* gManager = nullptr;
+}
+
+int veRendererSetup(irr::IrrlichtDevice* device)
+{
+    veRendererTerm();
+    gManager = new (std::nothrow) CVeManager(device);
+    if (!gManager) {
+        logMessage(LOG_ERROR, "veRendererSetup: cannot create the engine manager");
+        return -1;
+    }
+    if (CVeGPUProgrammingServices* gpu = gManager->compileService()) {
+        std::string folder = baseFolder();
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        folder += "shadersCache";
+        gpu->setShaderCache(folder.c_str(), archiveMounted() ? VE_SHADER_CACHE_READ : 7);
+    }
+    return 0;
+}
+
+void veRendererTerm()
+{
+    if (gManager)
+        gManager->drop();
+    gManager = nullptr;
+}
+
+CVeManager* veManager() { return gManager; }

@@ -1,0 +1,204 @@
+#include "shader/MyShaderCallBack.h"
+#include "shader/ShaderEngineValues.h"
+#include "shader/ShaderProgram.h"
+#include "shader/ShaderSemantics.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Records what a material would upload, by name (and by register for
+// assembler programs, under "c<index>").
+class RecordingServices : public irr::video::IMaterialRendererServices {
+public:
+    explicit RecordingServices(irr::video::IVideoDriver* d) : driver(d) {}
+    void setBasicRenderStates(const irr::video::SMaterial&, const irr::video::SMaterial&, bool) override {}
+    bool setVertexShaderConstant(const irr::c8* name, const irr::f32* f, int n) override { return put("v:", name, f, n); }
+    bool setVertexShaderConstant(const irr::c8*, const bool*, int) override { return false; }
+    bool setVertexShaderConstant(const irr::c8* name, const irr::s32* v, int n) override { return putInts("v:", name, v, n); }
+    void setVertexShaderConstant(const irr::f32* f, irr::s32 start, irr::s32 n) override
+    {
+        put("v:", ("c" + std::to_string(start)).c_str(), f, 4 * n);
+    }
+    bool setPixelShaderConstant(const irr::c8* name, const irr::f32* f, int n) override { return put("p:", name, f, n); }
+    bool setPixelShaderConstant(const irr::c8*, const bool*, int) override { return false; }
+    bool setPixelShaderConstant(const irr::c8* name, const irr::s32* v, int n) override { return putInts("p:", name, v, n); }
+    void setPixelShaderConstant(const irr::f32* f, irr::s32 start, irr::s32 n) override
+    {
+        put("p:", ("c" + std::to_string(start)).c_str(), f, 4 * n);
+    }
+    irr::video::IVideoDriver* getVideoDriver() override { return driver; }
+
+    bool put(const char* stage, const char* name, const float* f, int n)
+    {
+        values[std::string(stage) + name].assign(f, f + n);
+        return true;
+    }
+    bool putInts(const char* stage, const char* name, const irr::s32* v, int n)
+    {
+        std::vector<float>& out = values[std::string(stage) + name];
+        out.clear();
+        for (int i = 0; i < n; ++i)
+            out.push_back(float(v[i]) + 0.25f); // marks the integer path
+        return true;
+    }
+    irr::video::IVideoDriver* driver;
+    std::map<std::string, std::vector<float>> values;
+};
+
+SShaderConstant semanticConstant(const char* name, const char* semantic, int count, bool pixel)
+{
+    SShaderConstant c;
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.type = count == 16 ? VE_SHADER_TYPE_FLOAT4X4 : VE_SHADER_TYPE_FLOAT4;
+    c.isSemantic = 1;
+    c.value[0] = float(shaderSemanticNumber(semantic));
+    c.count = count;
+    (pixel ? c.inPixel : c.inVertex) = 1;
+    return c;
+}
+
+class ShaderCallback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        irr::SIrrlichtCreationParameters params;
+        params.DriverType = irr::video::EDT_OPENGL;
+        params.WindowSize = irr::core::dimension2du(640, 480);
+        device = irr::createDeviceEx(params);
+        ASSERT_TRUE(device);
+        driver = device->getVideoDriver();
+        irr::core::matrix4 world, view, projection;
+        world.setTranslation(irr::core::vector3df(1, 2, 3));
+        world.setRotationDegrees(irr::core::vector3df(0, 30, 0));
+        view.buildCameraLookAtMatrixLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+        projection.buildProjectionMatrixPerspectiveFovLH(1.0f, 4.0f / 3.0f, 1.0f, 100.0f);
+        driver->setTransform(irr::video::ETS_WORLD, world);
+        driver->setTransform(irr::video::ETS_VIEW, view);
+        driver->setTransform(irr::video::ETS_PROJECTION, projection);
+        wvp = projection * view * world;
+        program.annotation = new SShaderAnnotation();
+    }
+    void TearDown() override
+    {
+        veSetShaderEngineValues(nullptr);
+        if (device)
+            device->drop();
+    }
+    void add(const SShaderConstant& c) { program.annotation->constants[program.annotation->constantCount++] = c; }
+    std::map<std::string, std::vector<float>> run()
+    {
+        RecordingServices services(driver);
+        MyShaderCallBack callback(device, &program);
+        callback.OnSetConstants(&services, 0);
+        return services.values;
+    }
+
+    irr::IrrlichtDevice* device = nullptr;
+    irr::video::IVideoDriver* driver = nullptr;
+    irr::core::matrix4 wvp;
+    SShaderProgram program;
+};
+
+std::vector<float> floats(const irr::core::matrix4& m) { return {m.pointer(), m.pointer() + 16}; }
+
+} // namespace
+
+TEST_F(ShaderCallback, MatricesAreTransposedUnlessNamedTranspose)
+{
+    add(semanticConstant("a", "WorldViewProjection", 16, false));
+    add(semanticConstant("b", "WorldViewProjectionTranspose", 16, true));
+    auto hlsl = run();
+    EXPECT_EQ(hlsl["v:a"], floats(wvp.getTransposed()));
+    EXPECT_EQ(hlsl["p:b"], floats(wvp));
+    EXPECT_EQ(hlsl.count("p:a"), 0u);
+
+    program.kind = 0;
+    program.annotation->constants[0].registerIndex = 4;
+    program.annotation->constants[1].registerIndex = 8;
+    auto assembler = run();
+    EXPECT_EQ(assembler["v:c4"], floats(wvp));
+    EXPECT_EQ(assembler["p:c8"], floats(wvp.getTransposed()));
+}
+
+TEST_F(ShaderCallback, ValuesOfScreenTimeAndWorldSemantics)
+{
+    program.time = 2.5f;
+    const char* names[] = {"Time0_X", "ScreenSize", "PixelSize", "HalfScreenHalfPixelSize",
+                           "QuarterScreenHalfPixelSize", "WorldTranslation", "DownScale2x2Samples"};
+    for (const char* n : names)
+        add(semanticConstant(n, n, 4, true));
+    auto v = run();
+    EXPECT_EQ(v["p:Time0_X"], (std::vector<float>{2.5f, 2.5f, 2.5f, 2.5f}));
+    EXPECT_EQ(v["p:ScreenSize"], (std::vector<float>{640, 480}));
+    EXPECT_EQ(v["p:PixelSize"], (std::vector<float>{1.0f / 640, 1.0f / 480}));
+    EXPECT_EQ(v["p:HalfScreenHalfPixelSize"], (std::vector<float>{0.5f / 320, 0.5f / 240}));
+    EXPECT_EQ(v["p:QuarterScreenHalfPixelSize"], (std::vector<float>{0.5f / 160, 0.5f / 120}));
+    EXPECT_EQ(v["p:WorldTranslation"], (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(v["p:DownScale2x2Samples"], (std::vector<float>{-0.5f / 640, -0.5f / 480, 0.5f / 640, -0.5f / 480,
+                                                              -0.5f / 640, 0.5f / 480, 0.5f / 640, 0.5f / 480}));
+}
+
+TEST_F(ShaderCallback, RendererValuesOnlyOnceTheRendererProvidesThem)
+{
+    add(semanticConstant("range", "FocalRange", 1, true));
+    add(semanticConstant("coc", "DofMaxCoc", 1, true));
+    add(semanticConstant("bloom", "BloomThreshold", 1, true));
+    EXPECT_TRUE(run().empty());
+
+    SVeShaderEngineValues engine;
+    engine.fStop = 0.0f;
+    veSetShaderEngineValues(&engine);
+    auto v = run();
+    EXPECT_FLOAT_EQ(v["p:range"][0], 2.0f);
+    EXPECT_FLOAT_EQ(v["p:coc"][0], 400.0f);
+    EXPECT_FLOAT_EQ(v["p:bloom"][0], 1.0f);
+    engine.bloomOn = true;
+    engine.bloomCompose = 0.25f;
+    EXPECT_FLOAT_EQ(run()["p:bloom"][0], 0.75f);
+}
+
+TEST_F(ShaderCallback, LiteralsAndValuesWithoutAnOwner)
+{
+    SShaderConstant tint;
+    std::strcpy(tint.name, "Tint");
+    tint.type = VE_SHADER_TYPE_FLOAT3;
+    tint.count = 3;
+    tint.value[0] = 1, tint.value[1] = 0.5f, tint.value[2] = 0.25f;
+    tint.inVertex = tint.inPixel = 1;
+    add(tint);
+    SShaderConstant count = tint;
+    std::strcpy(count.name, "Count");
+    count.type = VE_SHADER_TYPE_INT;
+    count.count = 1;
+    count.value[0] = 3;
+    add(count);
+    SShaderConstant matrix = tint;
+    std::strcpy(matrix.name, "M");
+    matrix.type = VE_SHADER_TYPE_FLOAT4X4;
+    add(matrix);
+    const float ref[2] = {7, 8};
+    SShaderConstant byRef = tint;
+    std::strcpy(byRef.name, "R");
+    byRef.type = VE_SHADER_TYPE_FLOATNREF;
+    byRef.refValues = ref;
+    byRef.count = 2;
+    add(byRef);
+    // No surface is drawn and there is no object or light list yet.
+    add(semanticConstant("base", "Surface_BaseColor", 3, true));
+    add(semanticConstant("obj", "ObjectPos0", 4, true));
+    add(semanticConstant("amb", "LightAmbient1", 4, true));
+    auto v = run();
+    EXPECT_EQ(v["v:Tint"], (std::vector<float>{1, 0.5f, 0.25f}));
+    EXPECT_EQ(v["p:Tint"], (std::vector<float>{1, 0.5f, 0.25f}));
+    EXPECT_EQ(v["p:Count"], (std::vector<float>{3.25f}));
+    EXPECT_EQ(v["p:R"], (std::vector<float>{7, 8}));
+    for (const char* none : {"v:M", "p:M", "p:base", "p:obj", "p:amb"})
+        EXPECT_EQ(v.count(none), 0u) << none;
+}
