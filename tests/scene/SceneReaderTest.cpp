@@ -260,3 +260,19 @@ TEST(SceneReader, OpensOnlyReadableVornPaths)
     EXPECT_EQ(openScene((dir + "missing.vorn").c_str()), nullptr);
     EXPECT_EQ(openScene(nullptr), nullptr);
 }
+
+TEST(SceneReader, ChunksInPlacesTheReaderSkipsAreIgnored)
+{
+    auto s = sceneFromText(R"(FORM VORN
+OBJE { NAME "A" CGRP { NAME "g" CGRP { NAME "h" } } CHAN { NAME "c" VALS { VRUN 2 1 } } SURF { NAME "s" } IMFL { } }
+LIGH { FNAM "not a light's" SSHA { } VALS { VRUN 1 1 } }
+CGRP { NAME "top" PRPS { PROP int "x" 1 } }
+)");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->groups.size(), 1u);
+    EXPECT_TRUE(s->channels.empty());
+    EXPECT_TRUE(s->surfaceLists.empty());
+    EXPECT_TRUE(s->processing.filters.empty());
+    EXPECT_STREQ(s->text(s->objects.at(0).name), "A");
+    EXPECT_STREQ(s->text(s->lights.at(0).name), "");
+}
