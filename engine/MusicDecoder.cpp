@@ -76,14 +76,19 @@ bool MusicDecoder::open(std::vector<unsigned char> bytes, std::string* problem)
         return false;
     }
     source_.bytes = std::move(bytes);
-    if (openStream(0, problem))
+    ready_ = false;
+    if (openStream(0, problem)) {
+        ready_ = true;
         return true;
+    }
     // Looking at the end of the stream for tags makes the decoder give up on
     // a stream of one frame; without that look it decodes it, but cannot
     // scan or seek, so the samples are kept whole.
     std::string first = *problem;
-    if (openStream(MPG123_NO_PEEK_END, problem) && decodeWhole(problem))
+    if (openStream(MPG123_NO_PEEK_END, problem) && decodeWhole(problem)) {
+        ready_ = true;
         return true;
+    }
     *problem = first;
     return false;
 }
@@ -143,12 +148,14 @@ bool MusicDecoder::decodeWhole(std::string* problem)
 {
     std::vector<short> chunk(static_cast<size_t>(4096) * channels_);
     pcm_.clear();
+    decodingWhole_ = true;
     for (;;) {
         int got = read(chunk.data(), 4096);
         pcm_.insert(pcm_.end(), chunk.begin(), chunk.begin() + static_cast<size_t>(got) * channels_);
         if (got < 4096)
             break;
     }
+    decodingWhole_ = false;
     if (pcm_.empty()) {
         *problem = "no MPEG audio frame found";
         return false;
@@ -161,7 +168,9 @@ bool MusicDecoder::decodeWhole(std::string* problem)
 
 int MusicDecoder::read(short* out, int frames)
 {
-    if (!opened_ || frames <= 0)
+    if (!ready_ && !decodingWhole_)
+        return 0;
+    if (frames <= 0)
         return 0;
     if (whole_) {
         int64_t n = std::min<int64_t>(frames, lengthFrames_ - pcmFrame_);
@@ -196,7 +205,7 @@ int MusicDecoder::read(short* out, int frames)
 
 bool MusicDecoder::seek(int64_t frame)
 {
-    if (!opened_)
+    if (!ready_)
         return false;
     frame = std::clamp<int64_t>(frame, 0, lengthFrames_);
     if (whole_) {

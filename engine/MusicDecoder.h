@@ -52,7 +52,9 @@ private:
     std::vector<short> pcm_;
     int64_t pcmFrame_ = 0;
     MemorySource source_;
-    bool opened_ = false;
+    bool opened_ = false;        // the library has the stream open
+    bool ready_ = false;         // opened with a layout and a length
+    bool decodingWhole_ = false; // reading the stream into pcm_
     bool ended_ = false;
     int rate_ = 0;
     int channels_ = 0;

@@ -241,6 +241,8 @@ bool crossCompile(EShaderStage stage, const std::vector<unsigned>& spirv, std::s
             // COLORn writes gl_FragData[n].
             if (base == "COLOR" || base == "SV_TARGET")
                 spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation, index);
+            else if (base == "DEPTH")
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationBuiltIn, SpvBuiltInFragDepth);
             continue;
         }
         std::string placeholder = "VeOut_" + std::to_string(serial++);

@@ -1,5 +1,6 @@
 #include "shader/MyShaderCallBack.h"
 
+#include "shader/IVeShaderLightSource.h"
 #include "shader/ShaderEngineValues.h"
 #include "shader/ShaderSemantics.h"
 
@@ -51,6 +52,8 @@ MyShaderCallBack::MyShaderCallBack(irr::IrrlichtDevice* device, SShaderProgram* 
 void MyShaderCallBack::OnSetMaterial(const irr::video::SMaterial& material)
 {
     std::memcpy(&tag_, &material.MaterialTypeParam, sizeof tag_);
+    if (IVeShaderLightSource* lights = veShaderLightSource())
+        lights->markForwardTableStale();
 }
 
 int MyShaderCallBack::semanticValue(int semantic, float* out, bool& plainName)
@@ -183,6 +186,25 @@ int MyShaderCallBack::semanticValue(int semantic, float* out, bool& plainName)
     default: break;
     }
 
+    if (semantic >= VE_SEM_LIGHT_POS0 && semantic < VE_SEM_LIGHTS_INI) {
+        IVeShaderLightSource* lights = veShaderLightSource();
+        if (!lights)
+            return 0;
+        int n = semantic < VE_SEM_LIGHT_DIR0       ? semantic - VE_SEM_LIGHT_POS0
+                : semantic < VE_SEM_LIGHT_DIFFUSE0 ? semantic - VE_SEM_LIGHT_DIR0
+                : semantic < VE_SEM_LIGHT_AMBIENT0 ? semantic - VE_SEM_LIGHT_DIFFUSE0
+                                                   : semantic - VE_SEM_LIGHT_AMBIENT0;
+        SVeShaderLight l;
+        if (!lights->light(n, l))
+            return semantic >= VE_SEM_LIGHT_AMBIENT0 ? putVector(out, 0.05f, 0.05f, 0.05f, 0.05f, 4) : 0;
+        if (semantic < VE_SEM_LIGHT_DIR0)
+            return putVector(out, l.position[0], l.position[1], l.position[2], 1.0f, 4);
+        if (semantic < VE_SEM_LIGHT_DIFFUSE0)
+            return putVector(out, l.direction[0], l.direction[1], l.direction[2], 0.0f, 4);
+        const float* c = semantic < VE_SEM_LIGHT_AMBIENT0 ? l.diffuse : l.ambient;
+        return putVector(out, c[0], c[1], c[2], c[3], 4);
+    }
+
     if (!engine)
         return 0;
     const float f = engine->fStop > 0.001f ? engine->fStop : 0.001f;
@@ -238,6 +260,34 @@ void MyShaderCallBack::upload(irr::video::IMaterialRendererServices* services, c
 
 void MyShaderCallBack::uploadNamedTable(irr::video::IMaterialRendererServices* services, const SShaderConstant& c)
 {
+    const bool assembler = program_ && program_->kind == 0;
+    if (c.semantic() == VE_SEM_LIGHTS_INI || c.semantic() == VE_SEM_LIGHTS_NUM || c.semantic() == VE_SEM_LIGHT_PARAMS) {
+        IVeShaderLightSource* lights = veShaderLightSource();
+        if (!lights)
+            return;
+        if (c.semantic() == VE_SEM_LIGHT_PARAMS) {
+            if (c.inPixel || c.inVertex)
+                lights->uploadForwardTable(services, !assembler, c.registerIndex);
+            return;
+        }
+        int first[3], count[3];
+        lights->forwardTableRanges(first, count);
+        const bool ini = c.semantic() == VE_SEM_LIGHTS_INI;
+        const int* values = ini ? first : count;
+        static const char* const kinds[3] = {"Dirs", "Points", "Spots"};
+        for (int k = 0; k < 3; ++k) {
+            const float v[4] = {float(values[k]), 0, 0, 0};
+            if (assembler) {
+                SShaderConstant reg = c;
+                reg.registerIndex = c.registerIndex + k;
+                upload(services, reg, nullptr, v, 4);
+            } else {
+                std::string name = std::string(ini ? "LightsIni.Light" : "LightsNum.Light") + kinds[k] + (ini ? "Ini" : "Num");
+                upload(services, c, name.c_str(), v, 1);
+            }
+        }
+        return;
+    }
     if (c.semantic() != VE_SEM_LINE_STARTS_ENDS || !device_ || !device_->getSceneManager())
         return;
     irr::scene::ISceneManager* smgr = device_->getSceneManager();
@@ -260,7 +310,7 @@ void MyShaderCallBack::uploadNamedTable(irr::video::IMaterialRendererServices* s
             upload(services, reg, nullptr, end, 3);
             continue;
         }
-        std::string base = std::string(c.name) + ".Line";
+        const std::string base = "LineStartsEnds.Line";
         upload(services, c, (base + "Starts" + std::to_string(i)).c_str(), start, 3);
         upload(services, c, (base + "Ends" + std::to_string(i)).c_str(), end, 3);
     }
@@ -283,7 +333,8 @@ void MyShaderCallBack::OnSetConstants(irr::video::IMaterialRendererServices* ser
                 upload(services, c, c.name, values, c.count);
             continue;
         }
-        if (c.semantic() == VE_SEM_LINE_STARTS_ENDS) {
+        if (c.semantic() == VE_SEM_LINE_STARTS_ENDS || c.semantic() == VE_SEM_LIGHTS_INI ||
+            c.semantic() == VE_SEM_LIGHTS_NUM || c.semantic() == VE_SEM_LIGHT_PARAMS) {
             uploadNamedTable(services, c);
             continue;
         }

@@ -6,3 +6,12 @@ const SVeShaderEngineValues* gValues = nullptr;
 
 void veSetShaderEngineValues(const SVeShaderEngineValues* values) { gValues = values; }
 const SVeShaderEngineValues* veShaderEngineValues() { return gValues; }
+
+#include "shader/IVeShaderLightSource.h"
+
+namespace {
+IVeShaderLightSource* gLights = nullptr;
+}
+
+void veSetShaderLightSource(IVeShaderLightSource* source) { gLights = source; }
+IVeShaderLightSource* veShaderLightSource() { return gLights; }

@@ -4,6 +4,7 @@
 #include "fs/FileLayer.h"
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/CVeManager.h"
+#include "shader/ShaderProgram.h"
 
 #include <new>
 
@@ -14,6 +15,8 @@ CVeManager* gManager = nullptr;
 int veRendererSetup(irr::IrrlichtDevice* device)
 {
     veRendererTerm();
+    // The shader loader talks as much as the log lets through.
+    setShaderVerbosity(threshold() == int(LOG_DEBUG) ? 2 : threshold() == int(LOG_INFO) ? 1 : 0);
     gManager = new (std::nothrow) CVeManager(device);
     if (!gManager) {
         logMessage(LOG_ERROR, "veRendererSetup: cannot create the engine manager");

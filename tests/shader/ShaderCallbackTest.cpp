@@ -1,3 +1,4 @@
+#include "shader/IVeShaderLightSource.h"
 #include "shader/MyShaderCallBack.h"
 #include "shader/ShaderEngineValues.h"
 #include "shader/ShaderProgram.h"
@@ -201,4 +202,64 @@ TEST_F(ShaderCallback, LiteralsAndValuesWithoutAnOwner)
     EXPECT_EQ(v["p:R"], (std::vector<float>{7, 8}));
     for (const char* none : {"v:M", "p:M", "p:base", "p:obj", "p:amb"})
         EXPECT_EQ(v.count(none), 0u) << none;
+}
+
+namespace {
+
+class OneLight : public IVeShaderLightSource {
+public:
+    bool light(int n, SVeShaderLight& out) override
+    {
+        if (n != 0)
+            return false;
+        out = {{1, 2, 3}, {0, -1, 0}, {0.5f, 0.6f, 0.7f, 1}, {0.1f, 0.2f, 0.3f, 1}};
+        return true;
+    }
+    void markForwardTableStale() override { ++staleMarks; }
+    void forwardTableRanges(int first[3], int count[3]) override
+    {
+        first[0] = 0, first[1] = 0, first[2] = 1;
+        count[0] = 0, count[1] = 1, count[2] = 0;
+    }
+    void uploadForwardTable(irr::video::IMaterialRendererServices* services, bool byName, int) override
+    {
+        const float colour[3] = {0.5f, 0.6f, 0.7f};
+        if (byName)
+            services->setPixelShaderConstant("LightParams[0].LightColor", colour, 3);
+    }
+    int staleMarks = 0;
+};
+
+} // namespace
+
+TEST_F(ShaderCallback, LightsFromTheRegisteredLightList)
+{
+    add(semanticConstant("pos", "LightPos0", 4, true));
+    add(semanticConstant("dir", "LightDir0", 4, true));
+    add(semanticConstant("amb0", "LightAmbient0", 4, true));
+    add(semanticConstant("amb1", "LightAmbient1", 4, true));
+    add(semanticConstant("pos1", "LightPos1", 4, true));
+    add(semanticConstant("LightsNum", "LightsNum", 4, true));
+    add(semanticConstant("LightParams", "LightParams", 4, true));
+    EXPECT_TRUE(run().empty());
+
+    OneLight lights;
+    veSetShaderLightSource(&lights);
+    auto v = run();
+    veSetShaderLightSource(nullptr);
+    EXPECT_EQ(v["p:pos"], (std::vector<float>{1, 2, 3, 1}));
+    EXPECT_EQ(v["p:dir"], (std::vector<float>{0, -1, 0, 0}));
+    EXPECT_EQ(v["p:amb0"], (std::vector<float>{0.1f, 0.2f, 0.3f, 1}));
+    EXPECT_EQ(v["p:amb1"], (std::vector<float>{0.05f, 0.05f, 0.05f, 0.05f}));
+    EXPECT_EQ(v.count("p:pos1"), 0u);
+    EXPECT_EQ(v["p:LightsNum.LightPointsNum"], (std::vector<float>{1}));
+    EXPECT_EQ(v["p:LightsNum.LightSpotsNum"], (std::vector<float>{0}));
+    EXPECT_EQ(v["p:LightParams[0].LightColor"], (std::vector<float>{0.5f, 0.6f, 0.7f}));
+
+    veSetShaderLightSource(&lights);
+    MyShaderCallBack callback(device, &program);
+    irr::video::SMaterial material;
+    callback.OnSetMaterial(material);
+    veSetShaderLightSource(nullptr);
+    EXPECT_EQ(lights.staleMarks, 1);
 }

@@ -197,6 +197,11 @@ TEST_F(ShaderRender, TwoRenderTargetsAtOnce)
     s32 type = veManager()->compileService()->addHighLevelShaderMaterialFromFiles(
         path.c_str(), "vs_main", 3, path.c_str(), "ps_main", 7, nullptr, 0, 0, nullptr, &error);
     ASSERT_NE(type, -1) << error;
+    long before = hlslTranslatorInvocations();
+    EXPECT_EQ(veManager()->compileService()->addHighLevelShaderMaterialFromFiles(
+                  path.c_str(), "vs_main", 3, path.c_str(), "ps_main", 7, nullptr, 0, 0, nullptr, &error),
+              type);
+    EXPECT_EQ(hlslTranslatorInvocations(), before);
     video::ITexture* first = driver->addRenderTargetTexture({128, 128}, "first", video::ECF_A8R8G8B8);
     video::ITexture* second = driver->addRenderTargetTexture({128, 128}, "second", video::ECF_A8R8G8B8);
     ASSERT_TRUE(first && second);

@@ -1,0 +1,34 @@
+#pragma once
+
+namespace irr::video {
+class IMaterialRendererServices;
+}
+
+// What the light semantics read from the engine's lights. The engine's light
+// list lives with the renderer, which registers a source for it; until one
+// is registered, the light semantics upload nothing.
+struct SVeShaderLight {
+    float position[3];
+    float direction[3];
+    float diffuse[4];
+    float ambient[4];
+};
+
+class IVeShaderLightSource {
+public:
+    virtual ~IVeShaderLightSource() = default;
+    // The n-th light of the visible-light list; false when there is none.
+    virtual bool light(int n, SVeShaderLight& out) = 0;
+    // Every applied material makes the forward light table stale.
+    virtual void markForwardTableStale() = 0;
+    // First index and count of the directional, point and spot entries of
+    // the forward light table (rebuilt first when stale).
+    virtual void forwardTableRanges(int first[3], int count[3]) = 0;
+    // Uploads the table's entries by element name, or as registers from
+    // firstRegister.
+    virtual void uploadForwardTable(irr::video::IMaterialRendererServices* services, bool byName,
+                                    int firstRegister) = 0;
+};
+
+void veSetShaderLightSource(IVeShaderLightSource* source);
+IVeShaderLightSource* veShaderLightSource();
