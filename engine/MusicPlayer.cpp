@@ -58,12 +58,15 @@ int64_t MusicPlayer::outputToMusicFrames(int64_t frames) const
     return frames * decoder_.rate() / kAudioRate;
 }
 
-void MusicPlayer::fill(void* self, short* samples, int frames)
+void MusicPlayer::pull(short* samples, int frames)
 {
-    auto* player = static_cast<MusicPlayer*>(self);
-    std::lock_guard<std::mutex> hold(player->lock_);
-    player->fillLocked(samples, frames);
-    float gain = player->gain_.load(std::memory_order_relaxed);
+    if (!ready_) {
+        std::fill(samples, samples + static_cast<size_t>(frames) * kAudioChannels, short(0));
+        return;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    fillLocked(samples, frames);
+    float gain = gain_.load(std::memory_order_relaxed);
     if (gain < 1.0f) {
         size_t count = static_cast<size_t>(frames) * kAudioChannels;
         for (size_t i = 0; i < count; ++i)

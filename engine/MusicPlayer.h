@@ -46,8 +46,13 @@ public:
     void setVolume(int hundredthsDb);
     int volume() const { return volume_; }
 
+    // The next frames for the output (kAudioRate, stereo), volume applied.
+    // The output's thread calls it while the music runs; tests call it on a
+    // music that does not run.
+    void pull(short* samples, int frames);
+
 private:
-    static void fill(void* self, short* samples, int frames);
+    static void fill(void* self, short* samples, int frames) { static_cast<MusicPlayer*>(self)->pull(samples, frames); }
     void fillLocked(short* samples, int frames);
     bool seekLocked(int64_t ticks);
     int64_t outputToMusicFrames(int64_t frames) const;

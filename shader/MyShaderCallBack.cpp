@@ -3,6 +3,8 @@
 #include "shader/IVeShaderLightSource.h"
 #include "shader/ShaderEngineValues.h"
 #include "shader/ShaderSemantics.h"
+#include "surface/MaterialTag.h"
+#include "surface/SurfaceState.h"
 
 #include <ICameraSceneNode.h>
 #include <IMaterialRendererServices.h>
@@ -51,7 +53,12 @@ MyShaderCallBack::MyShaderCallBack(irr::IrrlichtDevice* device, SShaderProgram* 
 
 void MyShaderCallBack::OnSetMaterial(const irr::video::SMaterial& material)
 {
-    std::memcpy(&tag_, &material.MaterialTypeParam, sizeof tag_);
+    uint32_t tag = 0;
+    void* reference = nullptr;
+    if (!veMaterialUser(material, &tag, &reference))
+        tag = 0, reference = nullptr;
+    tag_ = tag;
+    reference_ = reference;
     if (IVeShaderLightSource* lights = veShaderLightSource())
         lights->markForwardTableStale();
 }
@@ -184,6 +191,23 @@ int MyShaderCallBack::semanticValue(int semantic, float* out, bool& plainName)
         out[0] = float(device_->getTimer()->getTime()) / 1000.0f;
         return 1;
     default: break;
+    }
+
+    if (semantic == VE_SEM_SURFACE_ROUGHNESS || semantic >= VE_SEMANTIC_SURFACE_BASE) {
+        if (tag_ != VE_TAG_SURFACE || !reference_)
+            return 0;
+        const SVeSurfaceState& surface = *static_cast<const SVeSurfaceState*>(reference_);
+        if (semantic == VE_SEM_SURFACE_ROUGHNESS) {
+            out[0] = std::exp2(10.0f * surface.slots[VE_SLOT_GLOSSINESS].f() + 2.0f);
+            return 1;
+        }
+        const int slot = semantic - VE_SEMANTIC_SURFACE_BASE;
+        if (slot >= VE_SURFACE_SLOT_COUNT)
+            return 0;
+        const SVeSurfaceSlotValue& v = surface.slots[slot];
+        if (v.kind == VeSlotKind::Color)
+            return putVector(out, v.value[0], v.value[1], v.value[2], 0, 3);
+        return putVector(out, v.f(), 0, 0, 0, 3);
     }
 
     if (semantic >= VE_SEM_LIGHT_POS0 && semantic < VE_SEM_LIGHTS_INI) {

@@ -19,8 +19,9 @@ public:
     void OnSetMaterial(const irr::video::SMaterial& material) override;
     void OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32 userData) override;
 
-    // The user tag of the material last applied.
+    // The user words of the material last applied (0 and nullptr for none).
     unsigned userTag() const { return tag_; }
+    void* userReference() const { return reference_; }
 
 private:
     // Writes the value of a semantic into out; the float count, 0 for none.
@@ -32,4 +33,5 @@ private:
     irr::IrrlichtDevice* device_;
     SShaderProgram* program_;
     unsigned tag_ = 0;
+    void* reference_ = nullptr;
 };

@@ -23,7 +23,3 @@ struct SVeShaderEngineValues {
 // The record the renderer keeps up to date, or nullptr.
 void veSetShaderEngineValues(const SVeShaderEngineValues* values);
 const SVeShaderEngineValues* veShaderEngineValues();
-
-// Material user words: the tag in the material's first type parameter.
-constexpr unsigned VE_TAG_SURFACE = 0x12345678u;
-constexpr unsigned VE_TAG_EMITTER = 0x12345679u;

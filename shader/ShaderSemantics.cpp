@@ -36,7 +36,7 @@ const char* const kSemanticNames[] = {
 static_assert(sizeof kSemanticNames / sizeof kSemanticNames[0] == 119);
 static_assert(VE_SEM_COUNT == 118);
 
-const char* const kSlotNames[VE_SURFACE_SLOT_COUNT] = {
+const char* const kSlotNames[VE_SHADER_SURFACE_SLOTS] = {
     "BaseColor", "Luminosity", "Diffuse", "Specularity", "Reflectivity", "Transparency", "Translucency", "IOR",
     "Bump", "Glossiness", "SpecialBuffer1", "SpecialBuffer2", "SpecialBuffer3", "SpecialBuffer4",
     "DiffuseSharpness", "BumpDropoff", "SmoothingAngle", "ReflectionSeamAngle", "RefractionSeamAngle",
@@ -63,12 +63,12 @@ int shaderSemanticNumber(const char* word)
 
 const char* surfaceSlotName(int slot)
 {
-    return slot >= 0 && slot < VE_SURFACE_SLOT_COUNT ? kSlotNames[slot] : nullptr;
+    return slot >= 0 && slot < VE_SHADER_SURFACE_SLOTS ? kSlotNames[slot] : nullptr;
 }
 
 int surfaceSlotNumber(const char* name)
 {
-    for (int i = 0; i < VE_SURFACE_SLOT_COUNT; ++i)
+    for (int i = 0; i < VE_SHADER_SURFACE_SLOTS; ++i)
         if (strcasecmp(name, kSlotNames[i]) == 0)
             return i;
     return -1;

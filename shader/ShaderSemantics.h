@@ -80,7 +80,7 @@ enum EVeSemantic {
     VE_SEM_COUNT
 };
 
-constexpr int VE_SURFACE_SLOT_COUNT = 39;
+constexpr int VE_SHADER_SURFACE_SLOTS = 39;
 
 // The semantic number of a value word (semantic names first, then
 // "Surface_" + slot), or -1 when the word is a literal.

@@ -5,6 +5,7 @@
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/CVeManager.h"
 #include "shader/ShaderProgram.h"
+#include "shader/SurfacePrograms.h"
 
 #include <new>
 
@@ -29,11 +30,13 @@ int veRendererSetup(irr::IrrlichtDevice* device)
         folder += "shadersCache";
         gpu->setShaderCache(folder.c_str(), archiveMounted() ? VE_SHADER_CACHE_READ : 7);
     }
+    veInstallSurfacePrograms();
     return 0;
 }
 
 void veRendererTerm()
 {
+    veRemoveSurfacePrograms();
     if (gManager)
         gManager->drop();
     gManager = nullptr;

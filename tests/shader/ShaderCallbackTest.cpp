@@ -3,6 +3,8 @@
 #include "shader/ShaderEngineValues.h"
 #include "shader/ShaderProgram.h"
 #include "shader/ShaderSemantics.h"
+#include "surface/MaterialTag.h"
+#include "surface/SurfaceState.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -262,4 +264,42 @@ TEST_F(ShaderCallback, LightsFromTheRegisteredLightList)
     callback.OnSetMaterial(material);
     veSetShaderLightSource(nullptr);
     EXPECT_EQ(lights.staleMarks, 1);
+}
+
+TEST_F(ShaderCallback, SurfaceChannelsOfTheTaggedSurface)
+{
+    add(semanticConstant("base", "Surface_BaseColor", 3, true));
+    add(semanticConstant("glossiness", "Surface_Glossiness", 3, true));
+    add(semanticConstant("sides", "Surface_Sidedness", 3, true));
+    add(semanticConstant("rough", "Surface_Roughness", 1, true));
+
+    SVeSurfaceState state;
+    state.slots[VE_SLOT_BASECOLOR].kind = VeSlotKind::Color;
+    state.slots[VE_SLOT_BASECOLOR].value[0] = 0.2f;
+    state.slots[VE_SLOT_BASECOLOR].value[1] = 0.4f;
+    state.slots[VE_SLOT_BASECOLOR].value[2] = 0.6f;
+    state.slots[VE_SLOT_GLOSSINESS].value[0] = 0.5f;
+    state.slots[VE_SLOT_SIDEDNESS].kind = VeSlotKind::Int;
+    state.slots[VE_SLOT_SIDEDNESS].intValue = 3;
+
+    irr::video::SMaterial material;
+    veSetMaterialUser(material, VE_TAG_SURFACE, &state);
+    RecordingServices services(driver);
+    MyShaderCallBack callback(device, &program);
+    callback.OnSetMaterial(material);
+    callback.OnSetConstants(&services, 0);
+    EXPECT_EQ(services.values["p:base"], (std::vector<float>{0.2f, 0.4f, 0.6f}));
+    EXPECT_EQ(services.values["p:glossiness"], (std::vector<float>{0.5f, 0, 0}));
+    EXPECT_EQ(services.values["p:sides"], (std::vector<float>{3, 0, 0}));
+    EXPECT_EQ(services.values["p:rough"], (std::vector<float>{128}));
+
+    // An emitter's material carries no surface: nothing is uploaded.
+    int emitter = 0;
+    veSetMaterialUser(material, VE_TAG_EMITTER, &emitter);
+    services.values.clear();
+    callback.OnSetMaterial(material);
+    callback.OnSetConstants(&services, 0);
+    EXPECT_TRUE(services.values.empty());
+    veForgetMaterialUser(&state);
+    veForgetMaterialUser(&emitter);
 }

@@ -3,6 +3,7 @@
 #include "shader/HlslTranslator.h"
 #include "shader/ShaderProgram.h"
 #include "shader/VeRenderer.h"
+#include "surface/SurfaceState.h"
 #include "tests/shader/ShaderPicture.h"
 #include "tests/shader/ShaderTestFiles.h"
 #include "tests/support/ReporterCapture.h"
@@ -279,4 +280,47 @@ TEST_F(ShaderRender, MaterialFailuresSayWhy)
     ReporterCapture capture;
     EXPECT_EQ(veManager()->addShaderMaterialFromFiles(assembler.get()), -1);
     EXPECT_TRUE(capture.contains("D3D shader assembly is not supported yet")) << capture.all();
+}
+
+TEST_F(ShaderRender, SurfaceProgramsComeFromTheShaderSystem)
+{
+    start();
+    const SVeSurfaceProgramServices* services = veSurfaceProgramServices();
+    ASSERT_TRUE(services && services->load && services->update && services->release);
+    std::string path = dir.write("shaders/surface.hlsl", std::string("//[VORN_BEGIN]\n//config techniques: depth\n"
+                                                                     "//float Amount : 0; pixel\n") +
+                                                             (kSurfaceShader + std::strlen("//[VORN_BEGIN]\n")));
+    bool loadFailed = true;
+    std::string error;
+    void* program = services->load(path, {"TEX_COLOR"}, 0, loadFailed, error);
+    ASSERT_TRUE(program) << error;
+    EXPECT_FALSE(loadFailed);
+    EXPECT_GE(services->materialType(program), 0);
+    int techniques[10];
+    ASSERT_EQ(services->techniqueList(program, techniques, 10), 2);
+    EXPECT_EQ(techniques[1], 1);
+
+    SVeSurfaceShaderRecord record;
+    record.params.push_back({"tint", true, {0.1f, 0.2f, 0.3f, 0.4f}});
+    record.params.push_back({"AMOUNT", false, {5, 6, 7, 8}});
+    services->update(program, 1.5f, record);
+    auto* p = static_cast<SShaderProgram*>(program);
+    EXPECT_EQ(p->time, 1.5f);
+    EXPECT_EQ(p->compileMacros, std::vector<std::string>{"USE_TEX_COLOR"});
+    const SShaderConstant* amount = p->constant(0);
+    const SShaderConstant* tint = p->constant(4);
+    ASSERT_TRUE(amount && tint);
+    EXPECT_EQ(amount->value[0], 5.0f);
+    EXPECT_EQ(tint->value[2], 0.3f);
+    services->release(program);
+
+    EXPECT_FALSE(services->load(dir.path() + "/none.hlsl", {}, 0, loadFailed, error));
+    EXPECT_TRUE(loadFailed);
+    std::string bad = dir.write("shaders/broken.hlsl", "float4 vertexMain() : POSITION { return oops; }\n");
+    EXPECT_FALSE(services->load(bad, {}, 0, loadFailed, error));
+    EXPECT_FALSE(loadFailed);
+    EXPECT_EQ(error.rfind("Failed to Compile Vertex shader " + bad, 0), 0u) << error;
+
+    stop();
+    EXPECT_EQ(veSurfaceProgramServices(), nullptr);
 }
