@@ -207,7 +207,7 @@ int veSurfaceMaterialSetup(SVeSurfaceState& state, video::SMaterial& m, const SV
         state.extra.layers[l] = m.TextureLayer[l].Texture;
     // Without the light pre-pass a parallax material needs its scale in the parameter.
     if (!(parallax && !lightPrePass))
-        veSetMaterialUser(m, VE_MATERIAL_TAG_SURFACE, &state);
+        veSetMaterialUser(m, VE_TAG_SURFACE, &state);
     return 0;
 }
 

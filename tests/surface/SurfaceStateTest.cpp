@@ -144,7 +144,7 @@ TEST_F(SurfaceStateTest, TransparentSurfaceGetsTheSharedDefaultUberProgram)
     uint32_t tag = 0;
     void* ref = nullptr;
     ASSERT_TRUE(veMaterialUser(material, &tag, &ref));
-    EXPECT_EQ(tag, VE_MATERIAL_TAG_SURFACE);
+    EXPECT_EQ(tag, VE_TAG_SURFACE);
     EXPECT_EQ(ref, a);
     veReleaseSurfaceState(a);
     EXPECT_FALSE(veMaterialUser(material, &tag, &ref));
