@@ -29,6 +29,14 @@ struct AudioSystem {
     std::vector<AudioDevice::Voice*> voices; // changed under both locks
     std::vector<int> mix;                    // audio thread only
     std::vector<short> voiceBuffer;          // audio thread only
+
+    // A program that ends with musics still loaded must not leave the audio
+    // thread mixing from what static destruction is freeing.
+    ~AudioSystem()
+    {
+        if (device != 0)
+            SDL_CloseAudioDevice(device);
+    }
 };
 
 AudioSystem& audioSystem()

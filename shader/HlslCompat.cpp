@@ -79,8 +79,9 @@ public:
 
 bool isTextureType(const std::string& w)
 {
-    for (const char* t : {"texture", "texture1D", "texture2D", "texture3D", "textureCUBE"})
-        if (strcasecmp(w.c_str(), t) == 0)
+    // Exact spellings: "Texture2D" and its kin are D3D10 objects the front end knows.
+    for (const char* t : {"texture", "Texture", "texture1D", "texture2D", "texture3D", "textureCUBE"})
+        if (w == t)
             return true;
     return false;
 }

@@ -19,6 +19,7 @@ namespace {
 
 long gInvocations = 0;
 
+// Constant blocks ($Global and any cbuffer) are renamed to these + a number.
 const char* kGlobalsVar = "veglobals";
 const char* kGlobalsType = "VeGlobals";
 const char* kEndMark = "// ve-end\n";
@@ -263,13 +264,10 @@ bool crossCompile(EShaderStage stage, const std::vector<unsigned>& spirv, std::s
     // so nothing else may carry a member's name.
     std::set<std::string> memberNames;
     spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
-    bool hasGlobals = false;
+    const size_t blocks = count;
     for (size_t i = 0; i < count; ++i) {
-        if (std::string(list[i].name) != "$Global")
-            continue;
-        hasGlobals = true;
-        spvc_compiler_set_name(compiler, list[i].id, kGlobalsVar);
-        spvc_compiler_set_name(compiler, list[i].base_type_id, kGlobalsType);
+        spvc_compiler_set_name(compiler, list[i].id, (kGlobalsVar + std::to_string(i)).c_str());
+        spvc_compiler_set_name(compiler, list[i].base_type_id, (kGlobalsType + std::to_string(i)).c_str());
         spvc_type type = spvc_compiler_get_type_handle(compiler, list[i].base_type_id);
         unsigned members = spvc_type_get_num_member_types(type);
         for (unsigned m = 0; m < members; ++m)
@@ -300,29 +298,32 @@ bool crossCompile(EShaderStage stage, const std::vector<unsigned>& spirv, std::s
     std::istringstream in(source);
     std::ostringstream out;
     std::string line;
-    std::vector<std::string> globalMembers;
-    bool inGlobalsStruct = false;
+    std::map<std::string, std::vector<std::string>> blockMembers; // by block type name
+    std::string inBlockStruct;
     std::set<std::string> declaredVaryings;
-    const std::string globalsStructHead = std::string("struct ") + kGlobalsType;
-    const std::string globalsUniform = std::string("uniform ") + kGlobalsType + " " + kGlobalsVar + ";";
     while (std::getline(in, line)) {
         std::string t = trim(line);
-        if (inGlobalsStruct) {
+        if (!inBlockStruct.empty()) {
             if (t == "};")
-                inGlobalsStruct = false;
+                inBlockStruct.clear();
             else if (t != "{" && !t.empty())
-                globalMembers.push_back(t);
+                blockMembers[inBlockStruct].push_back(t);
             continue;
         }
-        if (hasGlobals && t == globalsStructHead) {
-            inGlobalsStruct = true;
-            continue;
+        bool isBlock = false;
+        for (size_t b = 0; b < blocks && !isBlock; ++b) {
+            const std::string type = kGlobalsType + std::to_string(b);
+            if (t == "struct " + type) {
+                inBlockStruct = type;
+                isBlock = true;
+            } else if (t == "uniform " + type + " " + kGlobalsVar + std::to_string(b) + ";") {
+                for (const std::string& m : blockMembers[type])
+                    out << "uniform " << m << '\n';
+                isBlock = true;
+            }
         }
-        if (hasGlobals && t == globalsUniform) {
-            for (const std::string& m : globalMembers)
-                out << "uniform " << m << '\n';
+        if (isBlock)
             continue;
-        }
         bool handled = false;
         for (const auto& [placeholder, expr] : replace) {
             if ((dropped.count("attribute:" + placeholder) && declares(line, "attribute", placeholder)) ||
@@ -365,8 +366,8 @@ bool crossCompile(EShaderStage stage, const std::vector<unsigned>& spirv, std::s
         if (close != std::string::npos)
             text.insert(close, copies);
     }
-    if (hasGlobals) {
-        std::string prefix = std::string(kGlobalsVar) + ".";
+    for (size_t b = 0; b < blocks; ++b) {
+        std::string prefix = kGlobalsVar + std::to_string(b) + ".";
         for (size_t p = text.find(prefix); p != std::string::npos; p = text.find(prefix, p))
             if (p == 0 || !isIdentChar(text[p - 1]))
                 text.erase(p, prefix.size());

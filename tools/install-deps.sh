@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libirrlicht-dev libgl-dev libxxf86vm-dev
+  libirrlicht-dev libgl-dev libxxf86vm-dev libx11-dev
   libsdl2-dev libmpg123-dev
   libiniparser-dev libzip-dev zip unzip liblua5.2-dev libpng-dev
   glslang-dev libspirv-cross-c-shared-dev spirv-tools

@@ -1,6 +1,7 @@
 // Music playback goals:
 //  - decoding cost, as CPU seconds per second of music, and as a ratio to
-//    bare libmpg123 decoding the same file in the same run;
+//    bare libmpg123 decoding the same file in the same run; the cost of
+//    opening (the scan that gives exact seeks and length) as a ratio to it;
 //  - the play position against the wall clock over three minutes of play
 //    (goal: within one 60 Hz frame, 16.7 ms), next to the raw count of
 //    samples the output consumed in the same run, which is what a position
@@ -126,7 +127,15 @@ void BM_DecodeCost(benchmark::State& state)
     std::vector<unsigned char> bytes = readBytes(path);
     double ours = 0;
     double bare = 0;
+    double open = 0;
     for (auto _ : state) {
+        double opening = cpuSeconds();
+        {
+            MusicDecoder decoder;
+            std::string problem;
+            benchmark::DoNotOptimize(decoder.open(bytes, &problem));
+        }
+        open += cpuSeconds() - opening;
         double start = cpuSeconds();
         benchmark::DoNotOptimize(decodeWithPlayerDecoder(bytes));
         double middle = cpuSeconds();
@@ -138,6 +147,9 @@ void BM_DecodeCost(benchmark::State& state)
     state.counters["cpu_s_per_music_s"] = ours / music;
     state.counters["bare_cpu_s_per_music_s"] = bare / music;
     state.counters["ratio_to_bare_mpg123"] = ours / bare;
+    // Opening scans the whole stream for its frame index: part of loading.
+    state.counters["open_cpu_s_per_music_s"] = open / music;
+    state.counters["open_ratio_to_decode"] = open / ours;
 }
 BENCHMARK(BM_DecodeCost)->Unit(benchmark::kMillisecond);
 

@@ -48,6 +48,18 @@ T main(float3 n : TEXCOORD2, float4 c : COLOR, float2 vpos : VPOS)
     EXPECT_FALSE(isCompleteGlsl(ps.substr(0, ps.size() - 3)));
 }
 
+TEST(HlslTranslator, ConstantBlocksBecomePlainUniforms)
+{
+    const std::string ps = translate(EShaderStage::Pixel, R"(
+float4 Loose;
+cbuffer Material { float4 Albedo; float Gloss; };
+sampler2D Map;
+float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(Map, uv) * Albedo * Gloss + Loose; })");
+    for (const char* e : {"uniform vec4 Loose;", "uniform vec4 Albedo;", "uniform float Gloss;"})
+        EXPECT_NE(ps.find(e), std::string::npos) << e << "\n" << ps;
+    EXPECT_EQ(ps.find("veglobals"), std::string::npos) << ps;
+}
+
 TEST(HlslTranslator, EffectFilePartsAreDroppedKeepingLines)
 {
     const std::string source = "texture T < string n = \"a;b\"; >;\n"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+namespace irr {
+class IrrlichtDevice;
+namespace video { class IVideoDriver; }
+namespace scene {
+class ISceneManager;
+class ICameraSceneNode;
+class ISceneNodeAnimator;
+}
+namespace gui {
+class IGUIEnvironment;
+class IGUIFont;
+}
+}
+
+class IdTable;
+struct SVeFrameCapture;
+
+// State the frame cycle keeps between begin and end of a frame; the
+// renderer's own members hang off `renderer`.
+struct SVeRendererState {
+    bool sceneBegun = false;
+    void* renderer = nullptr; // owned by the renderer set-up
+};
+
+// The one engine context: the device and what hangs off it. Everything else
+// reaches the engine through the accessors in engine/Engine.h.
+struct SVeEngineContext {
+    int32_t ready = 0; // input is ignored while 0
+    irr::IrrlichtDevice* device = nullptr;
+    irr::video::IVideoDriver* driver = nullptr;
+    irr::scene::ISceneManager* sceneManager = nullptr;
+    irr::gui::IGUIEnvironment* gui = nullptr;
+    irr::gui::IGUIFont* font = nullptr;
+    irr::scene::ICameraSceneNode* camera = nullptr;
+    irr::scene::ISceneNodeAnimator* cameraAnimator = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bits = 0;
+    bool antialias = false;
+    int32_t stereo = 0;
+    bool lightPrePass = false;
+    SVeRendererState rendererState;
+    IdTable* images = nullptr;
+    IdTable* objects = nullptr;
+    IdTable* lights = nullptr;
+    IdTable* fxEmitters = nullptr;
+    IdTable* cameraEffects = nullptr;
+    IdTable* effects = nullptr;
+
+    // Set by a capture request, consumed by the next frame (tests' screenshots).
+    SVeFrameCapture* pendingCapture = nullptr;
+};

@@ -1,0 +1,56 @@
+#include "engine/EventReceiver.h"
+
+#include "engine/Engine.h"
+
+namespace {
+constexpr int kShiftSlot = 16;
+constexpr int kEscape = 27;
+constexpr int kEscapeEverSlot = 255;
+constexpr irr::s32 kUserValueEvent = 0x7000;
+} // namespace
+
+MyEventReceiver& veEventReceiver()
+{
+    static MyEventReceiver receiver;
+    return receiver;
+}
+
+bool MyEventReceiver::OnEvent(const irr::SEvent& event)
+{
+    if (!veContext().ready)
+        return false;
+    switch (event.EventType) {
+    case irr::EET_KEY_INPUT_EVENT: {
+        unsigned key = static_cast<unsigned>(event.KeyInput.Key);
+        if (key < sizeof(keys))
+            keys[key] = event.KeyInput.PressedDown ? 1 : 0;
+        keys[kShiftSlot] = event.KeyInput.Shift ? 1 : 0;
+        if (keys[kEscape])
+            keys[kEscapeEverSlot] = 1;
+        break;
+    }
+    case irr::EET_MOUSE_INPUT_EVENT:
+        if (event.MouseInput.Event == irr::EMIE_MOUSE_WHEEL)
+            wheel += event.MouseInput.Wheel;
+        mouseX = event.MouseInput.X;
+        mouseY = event.MouseInput.Y;
+        leftButton = (event.MouseInput.ButtonStates & irr::EMBSM_LEFT) != 0;
+        rightButton = (event.MouseInput.ButtonStates & irr::EMBSM_RIGHT) != 0;
+        break;
+    case irr::EET_USER_EVENT:
+        if (event.UserEvent.UserData1 == kUserValueEvent)
+            userValue = event.UserEvent.UserData2;
+        break;
+    case irr::EET_JOYSTICK_INPUT_EVENT:
+        if (event.JoystickEvent.Joystick == 0) {
+            joystick.buttons = event.JoystickEvent.ButtonStates;
+            for (int i = 0; i < 6; ++i)
+                joystick.axes[i] = event.JoystickEvent.Axis[i];
+            joystick.hat = event.JoystickEvent.POV;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}

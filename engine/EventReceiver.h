@@ -1,0 +1,36 @@
+#pragma once
+
+#include <IEventReceiver.h>
+
+#include <cstdint>
+
+// Last state of joystick 0 as its events report it.
+struct SVeJoystickState {
+    uint32_t buttons = 0;
+    int16_t axes[6] = {}; // X, Y, Z, R, U, V
+    uint16_t hat = 65535; // hundredths of degrees; 65535 = centred
+};
+
+// The device's event receiver. Input is polled: it only records the latest
+// state, and never consumes an event so the device's own handling goes on.
+// Events are ignored while the engine context is not ready.
+class MyEventReceiver : public irr::IEventReceiver {
+public:
+    bool OnEvent(const irr::SEvent& event) override;
+
+    bool leftButton = false;
+    bool rightButton = false;
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    float wheel = 0.0f;
+    int32_t userValue = 0;
+    // Held state by virtual key code; [16] is the shift state of the last key
+    // event, [255] stays set once Escape has been seen held.
+    unsigned char keys[256] = {};
+    SVeJoystickState joystick;
+    bool joystickEnabled = false;
+    int joysticksFound = 0;
+};
+
+// The one receiver the engine's devices are created with.
+MyEventReceiver& veEventReceiver();

@@ -1,0 +1,44 @@
+// Engine entry points that need no window, and Setup where no display exists.
+#include "app/Reporter.h"
+#include "engine/Engine.h"
+#include "engine/Window.h"
+#include "tests/support/ReporterCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// Declared first: the timer's origin is its first query in the process.
+TEST(EngineHeadless, TimerStartsAtZeroThenCountsMilliseconds)
+{
+    EXPECT_EQ(Timer(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const uint32_t later = Timer();
+    EXPECT_GE(later, 29u);
+    EXPECT_LT(later, 10000u);
+}
+
+TEST(EngineHeadless, SetupWithoutDisplayFailsCleanly)
+{
+    ::unsetenv("DISPLAY");
+    ReporterCapture cap;
+    EXPECT_EQ(::Setup(SetupParams{}), -1);
+    EXPECT_FALSE(IsSetup());
+    EXPECT_EQ(veDevice(), nullptr);
+    EXPECT_TRUE(cap.contains("ERROR : Setup failed: fails to createDevice: no X display"))
+        << cap.all();
+    int code = 0;
+    const char* last = takeLastError(&code);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(code, -1);
+
+    // Nothing to shut down or act on: all of these are harmless.
+    Term();
+    Term();
+    Sync();
+    HideWindow();
+    EXPECT_FALSE(deviceRun());
+    EXPECT_EQ(ScreenWidth(), 0);
+}
