@@ -4,6 +4,9 @@
 #include "engine/FrameCapture.h"
 #include "engine/Window.h"
 
+#include <ICursorControl.h>
+#include <IrrlichtDevice.h>
+
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, ...) clash with its templates.
@@ -139,4 +142,32 @@ TEST_F(EngineWindow, HiddenWindowSkipsFramesAndDropsTheir2DCommands)
     EXPECT_EQ(veCaptureFrame(frame), 0);
     EXPECT_EQ(drawn, 1);
     EXPECT_EQ(dropped, 1);
+}
+
+TEST(EngineWindowSetup, PositionAndHiddenMouseFromTheRecord)
+{
+    SetupParams p;
+    p.width = 160;
+    p.height = 120;
+    p.windowX = 30;
+    p.windowY = 40;
+    p.hideMouse = 1;
+    ASSERT_EQ(::Setup(p), 0);
+    deviceRun();
+    Display* d = display();
+    int x = -1, y = -1;
+    Window child = 0;
+    XSync(d, False);
+    XTranslateCoordinates(d, vePlatformWindow().window, DefaultRootWindow(d), 0, 0, &x, &y,
+                          &child);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_FALSE(veDevice()->getCursorControl()->isVisible());
+    Term();
+
+    // -1 leaves the cursor alone.
+    p.hideMouse = -1;
+    ASSERT_EQ(::Setup(p), 0);
+    EXPECT_TRUE(veDevice()->getCursorControl()->isVisible());
+    Term();
 }
