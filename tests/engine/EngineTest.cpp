@@ -272,3 +272,20 @@ TEST_F(Engine, DisplayFieldsReachTheDevice)
         EXPECT_EQ(image.at(10, 10)[2], 0x30);
     }
 }
+
+TEST_F(Engine, TimerRunsOnAcrossSetupAndTerm)
+{
+    // Before, during and after an engine the timer reads one clock.
+    const uint32_t before = Timer();
+    ASSERT_EQ(::Setup(SetupParams{}), 0);
+    const uint32_t during = Timer();
+    Sleep(20);
+    const uint32_t later = Timer();
+    Term();
+    const uint32_t after = Timer();
+    EXPECT_GE(during, before);
+    EXPECT_LT(during - before, 10000u);
+    EXPECT_GE(later - during, 19u);
+    EXPECT_GE(after, later);
+    EXPECT_LT(after - later, 10000u);
+}
