@@ -12,7 +12,8 @@ endfunction()
 
 # ve_test(<name> SOURCES ... [DEPS ...] [DISPLAY] [TIMEOUT s] [LABELS ...])
 #   A GoogleTest executable registered with CTest. DISPLAY runs it under its
-#   own xvfb-run so that tests needing a window pass on a headless machine.
+#   own private Xvfb (tools/with-xvfb.sh) so that tests needing a window pass
+#   on a headless machine, however many run at once.
 #   -noreset: the X server otherwise resets when its last client leaves, and a
 #   test that closes one device and opens the next can meet it mid-reset.
 function(ve_test name)
@@ -25,7 +26,7 @@ function(ve_test name)
     VE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(A_DISPLAY)
     add_test(NAME ${name}
-      COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -noreset" $<TARGET_FILE:${name}>)
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${name}>)
     set(labels display ${A_LABELS})
   else()
     add_test(NAME ${name} COMMAND ${name})

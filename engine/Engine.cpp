@@ -142,12 +142,13 @@ int initEngine(const DeviceSettings& s)
         return failInit("fails to createDevice");
 
     g_ctx.device->setWindowCaption(L"Vorn");
-    if (!s.fullscreen && s.windowX != -1 && s.windowY != -1)
-        platformWindowMove(vePlatformWindow(), s.windowX, s.windowY);
 
     g_ctx.driver = g_ctx.device->getVideoDriver();
     if (!g_ctx.driver)
         return failInit("fails to getVideoDriver");
+    // The window is reached through the driver's native handles.
+    if (!s.fullscreen && s.windowX != -1 && s.windowY != -1)
+        platformWindowMove(vePlatformWindow(), s.windowX, s.windowY);
     if (!platformSetSwapInterval(vePlatformWindow().display, s.vsync ? 1 : 0) && s.vsync)
         logMessage(LOG_DEBUG, "vertical sync is not available on this display");
     reapplyMount(g_ctx.device->getFileSystem());

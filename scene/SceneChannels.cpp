@@ -44,42 +44,99 @@ int sceneCurrentFrame(const SVeScene& scene, double timeMs)
     return int(frame);
 }
 
-float channelSample(const SVeScene& scene, VeChannelRef channel, int frame)
+namespace {
+
+// The segment holding `frame`, or null. Segments are in frame order and
+// usually alike in length, so the first guess is by proportion; a miss falls
+// back to a binary search on the side the guess ruled in.
+const SVeSegment* findSegment(const SVeScene& scene, const SVeChannel& c, int frame)
 {
-    if (channel < 0 || frame < 0)
-        return 0.0f;
-    const SVeChannel& c = scene.channels[size_t(channel)];
+    const uint32_t f = uint32_t(frame);
+    if (c.segmentCount == 0 || f >= c.frameEnd)
+        return nullptr;
     const SVeSegment* lo = scene.segments.data() + c.segmentFirst;
     size_t n = c.segmentCount;
-    // Last segment starting at or before the frame.
+    const size_t guess = size_t(uint64_t(f) * n / c.frameEnd);
+    const SVeSegment* g = lo + guess;
+    if (f >= g->firstFrame) {
+        if (f - g->firstFrame < g->count)
+            return g;
+        n -= guess;
+        lo = g;
+    } else {
+        n = guess;
+    }
     while (n > 1) {
-        size_t half = n / 2;
-        if (lo[half].firstFrame <= uint32_t(frame)) {
+        const size_t half = n / 2;
+        if (lo[half].firstFrame <= f) {
             lo += half;
             n -= half;
         } else {
             n = half;
         }
     }
-    if (n == 0 || uint32_t(frame) < lo->firstFrame || uint32_t(frame) - lo->firstFrame >= lo->count)
+    if (n == 0 || f < lo->firstFrame || f - lo->firstFrame >= lo->count)
+        return nullptr;
+    return lo;
+}
+
+float segmentValue(const SVeScene& scene, const SVeSegment* seg, int frame)
+{
+    if (!seg)
         return 0.0f;
     const unsigned char* d = scene.image->bytes.data();
-    switch (lo->kind) {
+    switch (seg->kind) {
     case VeSegmentKind::Run:
-        return readBeFloat(d + lo->dataOffset);
+        return seg->runValue;
     case VeSegmentKind::Data:
-        return readBeFloat(d + lo->dataOffset + 4 * (uint32_t(frame) - lo->firstFrame));
+        return readBeFloat(d + seg->dataOffset + 4 * (uint32_t(frame) - seg->firstFrame));
     default:
         writeLine("dumpvorn_ext_vals_get_value: Unknown Chunk !\n");
         return 0.0f;
     }
 }
 
+} // namespace
+
+float channelSample(const SVeScene& scene, VeChannelRef channel, int frame)
+{
+    if (channel < 0 || frame < 0)
+        return 0.0f;
+    const SVeChannel& c = scene.channels[size_t(channel)];
+    return segmentValue(scene, findSegment(scene, c, frame), frame);
+}
+
+void channelSamplePair(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at, float* s0, float* s1)
+{
+    if (channel < 0 || at.f0 < 0) {
+        *s0 = *s1 = 0.0f;
+        return;
+    }
+    const SVeChannel& c = scene.channels[size_t(channel)];
+    const SVeSegment* seg = findSegment(scene, c, at.f0);
+    *s0 = segmentValue(scene, seg, at.f0);
+    if (at.f1 == at.f0) {
+        *s1 = *s0;
+        return;
+    }
+    // The next frame is nearly always in the same segment or the one after.
+    const SVeSegment* end = scene.segments.data() + c.segmentFirst + c.segmentCount;
+    const SVeSegment* next = nullptr;
+    for (const SVeSegment* k = seg; k && k < end && k < seg + 2; ++k)
+        if (uint32_t(at.f1) >= k->firstFrame && uint32_t(at.f1) - k->firstFrame < k->count) {
+            next = k;
+            break;
+        }
+    if (!next)
+        next = findSegment(scene, c, at.f1);
+    *s1 = segmentValue(scene, next, at.f1);
+}
+
 float channelValue(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at)
 {
-    float s0 = channelSample(scene, channel, at.f0);
+    float s0, s1;
+    channelSamplePair(scene, channel, at, &s0, &s1);
     if (at.f1 == at.f0)
         return s0;
-    float s1 = channelSample(scene, channel, at.f1);
     return s1 * at.w + s0 * (1.0f - at.w);
 }

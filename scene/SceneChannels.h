@@ -18,6 +18,8 @@ int sceneCurrentFrame(const SVeScene& scene, double timeMs);
 
 // Sample of a linked channel at a frame index; 0 past its samples.
 float channelSample(const SVeScene& scene, VeChannelRef channel, int frame);
+// Samples at both frames of a position, found with one search.
+void channelSamplePair(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at, float* s0, float* s1);
 // Interpolated value of a linked channel.
 float channelValue(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at);
 

@@ -29,6 +29,7 @@ struct SVeSegment {
     uint32_t firstFrame;
     uint32_t count;
     uint32_t dataOffset;  // first value in the image
+    float runValue;       // a run's value, kept here to spare a trip to the image
     VeSegmentKind kind;
 };
 
@@ -40,6 +41,7 @@ struct SVeChannel {
     uint32_t valsSize = 0;
     uint32_t segmentFirst = 0;
     uint32_t segmentCount = 0;
+    uint32_t frameEnd = 0;  // one past the last frame with a sample
 };
 
 struct SVeChannelGroup {
@@ -185,6 +187,7 @@ struct SVeSurfaceShader {
 struct SVeSurface {
     VeStringRef name = 0;
     SVeSlot slots[VE_SURFACE_SLOTS];
+    uint64_t filledSlots = 0;  // bit per slot that a property touched; the others stay empty
     SVeSurfaceShader shader;
 };
 

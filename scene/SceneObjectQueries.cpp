@@ -171,8 +171,12 @@ int objectSurfaces(const SVeScene& s, int i, double t, SVeSurfaceValues* out, in
         SVeSurfaceValues& v = out[k];
         v.name = s.text(sf.name);
         for (int slot = 0; slot < VE_SURFACE_SLOTS; ++slot) {
-            const SVeSlot& src = sf.slots[slot];
             SVeSlotValue& dst = v.slots[slot];
+            if (!(sf.filledSlots & (uint64_t(1) << slot))) {
+                dst = SVeSlotValue();
+                continue;
+            }
+            const SVeSlot& src = sf.slots[slot];
             dst.kind = src.kind;
             dst.intValue = src.intValue;
             dst.textureProjection = src.textureProjection;

@@ -24,12 +24,12 @@ SVeFloat3 itemTransform(const SVeScene& s, const VeChannelRef (&m)[VE_MOTION_CHA
     }
     if (kind != VE_TRANSFORM_ROTATION && kind != VE_TRANSFORM_ROTATION_ENGINE)
         return r;
-    SVeHpb a{channelSample(s, m[3], at.f0), channelSample(s, m[4], at.f0), channelSample(s, m[5], at.f0)};
-    SVeQuat q = quatFromHpb(a);
-    if (at.f1 != at.f0) {
-        SVeHpb b{channelSample(s, m[3], at.f1), channelSample(s, m[4], at.f1), channelSample(s, m[5], at.f1)};
-        q = quatSlerp(q, quatFromHpb(b), at.w);
-    }
+    float a[3], b[3];
+    for (int k = 0; k < 3; ++k)
+        channelSamplePair(s, m[3 + k], at, &a[k], &b[k]);
+    SVeQuat q = quatFromHpb({a[0], a[1], a[2]});
+    if (at.f1 != at.f0)
+        q = quatSlerp(q, quatFromHpb({b[0], b[1], b[2]}), at.w);
     SVeHpb hpb = quatToHpb(q);
     if (kind == VE_TRANSFORM_ROTATION_ENGINE)
         hpb = hpbReexpressed(hpb);

@@ -135,7 +135,9 @@ private:
                 s_.surfaceLists.back().surfaces.back().shader.present = true;
             break;
         case ID_CGRP:
-            nestedGroup(depth);
+            // The visitor also sees chunks in places the walk skips.
+            if (parent == ID_CGRP)
+                nestedGroup(depth);
             break;
         case ID_CHAN:
             channelStart(depth, parent);
@@ -234,8 +236,11 @@ private:
         seg.count = uint32_t(std::min<uint64_t>(uint64_t(count), uint64_t(INT32_MAX) + 1 - first));
         seg.dataOffset = offset + 4;
         seg.kind = id == ID_VRUN ? VeSegmentKind::Run : id == ID_VDAT ? VeSegmentKind::Data : VeSegmentKind::Unknown;
+        seg.runValue = seg.kind == VeSegmentKind::Run ? readBeFloat(d + offset + 4) : 0.0f;
         s_.segments.push_back(seg);
-        s_.channels[channel_].segmentCount++;
+        SVeChannel& c = s_.channels[channel_];
+        c.segmentCount++;
+        c.frameEnd = seg.firstFrame + seg.count;
     }
 
     void nameChunk(int depth, uint32_t parent, uint32_t id, uint32_t offset)
@@ -430,7 +435,9 @@ private:
                 continue;
             SVeSlot& slot = sf.slots[info.slot];
             const char* rest = p.name + n;
+            const uint64_t bit = uint64_t(1) << info.slot;
             if (*rest == 0) {
+                sf.filledSlots |= bit;
                 slot.kind = info.kind;
                 if (info.kind == VeValueKind::Color)
                     p.floats(slot.value.value, 3);
@@ -441,14 +448,17 @@ private:
                 return;
             }
             if (std::strcmp(rest, "_tex_image") == 0) {
+                sf.filledSlots |= bit;
                 slot.textureImage = p.str();
                 return;
             }
             if (std::strcmp(rest, "_tex_proj") == 0) {
+                sf.filledSlots |= bit;
                 slot.textureProjection = p.i();
                 return;
             }
             if (std::strcmp(rest, "_tex_colorspace") == 0) {
+                sf.filledSlots |= bit;
                 slot.textureColorSpace = p.i();
                 return;
             }
@@ -784,6 +794,8 @@ private:
                         if (c >= 0)
                             slot.value.channel[0] = c;
                     }
+                    if (slot.value.channel[0] >= 0 || slot.value.channel[1] >= 0 || slot.value.channel[2] >= 0)
+                        sf.filledSlots |= uint64_t(1) << info.slot;
                 }
                 SVeSurfaceShader& sh = sf.shader;
                 int32_t nodes = subgroup(g, "Nodes");

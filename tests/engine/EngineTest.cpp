@@ -211,3 +211,27 @@ TEST_F(Engine, CameraAnimatorHookIsAttached)
     EXPECT_FLOAT_EQ(move, 0.01f);
     EXPECT_EQ(mode, 2);
 }
+
+TEST_F(Engine, RenderDummyDrawsTheSceneIntoItsTarget)
+{
+    ASSERT_EQ(::Setup(SetupParams{}), 0);
+    RenderDummy(); // no target yet: a warning, nothing drawn, no crash
+    video::ITexture* target = veDriver()->addRenderTargetTexture(
+        core::dimension2d<u32>(256, 256), "DummyRenderTarget", video::ECF_A8R8G8B8);
+    ASSERT_NE(target, nullptr);
+    veSetBackdropColour(0xFF204060);
+    scene::IMeshSceneNode* cube = veSceneManager()->addCubeSceneNode(
+        10.0f, nullptr, -1, core::vector3df(0, 0, 30));
+    cube->setMaterialFlag(video::EMF_LIGHTING, false);
+    veSceneManager()->getMeshManipulator()->setVertexColors(cube->getMesh(),
+                                                          video::SColor(255, 200, 0, 0));
+    RenderDummy();
+
+    const u32* pixels = static_cast<const u32*>(target->lock(video::ETLM_READ_ONLY));
+    ASSERT_NE(pixels, nullptr);
+    const u32 corner = pixels[0] & 0x00FFFFFF;
+    const u32 centre = pixels[128 * 256 + 128] & 0x00FFFFFF;
+    target->unlock();
+    EXPECT_EQ(corner, 0x204060u);
+    EXPECT_EQ(centre, 0xC80000u);
+}

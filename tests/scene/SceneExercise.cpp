@@ -3,7 +3,6 @@
 #include "scene/SceneQueries.h"
 
 #include <cstring>
-#include <vector>
 
 namespace {
 double sum(const SVeFloat3& v) { return double(v.v[0]) + v.v[1] + v.v[2]; }
@@ -39,7 +38,7 @@ double exerciseSceneQueries(const SVeScene& s, double t)
     c += processingReflectionEnable(s) + processingReflectionValues(s, t).fuzziness;
     c += processingCameraRangeEnable(s) + processingCameraRange(s).maximum;
 
-    std::vector<SVeSurfaceValues> surfaces(8);
+    static SVeSurfaceValues surfaces[8];
     SVeMorphWeight weights[60];
     char mesh[260];
     for (int i = -1; i <= objectCount(s); ++i) {
@@ -48,7 +47,7 @@ double exerciseSceneQueries(const SVeScene& s, double t)
         for (int kind : {8, 5, 25, 6, 0})
             c += sum(objectTransform(s, i, kind, t));
         c += objectFirstTransparency(s, i) + objectFirstTranslucency(s, i) + objectSurfaceCount(s, i);
-        int n = objectSurfaces(s, i, t, surfaces.data(), int(surfaces.size()));
+        int n = objectSurfaces(s, i, t, surfaces, 8);
         for (int k = 0; k < n; ++k) {
             c += text(surfaces[size_t(k)].name) + text(surfaces[size_t(k)].shaderFile) + surfaces[size_t(k)].paramCount;
             for (const SVeSlotValue& slot : surfaces[size_t(k)].slots)
