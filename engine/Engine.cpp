@@ -10,8 +10,8 @@
 #include "engine/Window.h"
 #include "fs/FileLayer.h"
 #include "platform/SwapInterval.h"
-#include "services/JobSlots.h"
 #include "platform/WindowManager.h"
+#include "services/JobSlots.h"
 
 #include <irrlicht.h>
 
@@ -40,6 +40,7 @@ uint32_t g_timerOrigin = 0;
 
 constexpr float kDefaultNear = 0.1f;
 constexpr float kDefaultFar = 1000.0f;
+constexpr int kMaxWindowSide = 32767;
 
 int onOrDefault(int value) { return value == -1 || value != 0; }
 
@@ -102,6 +103,14 @@ int initEngine(const DeviceSettings& s)
 
     if (s.stereo == 1) // no 3D Vision library on this platform
         logMessage(LOG_INFO, "NvAPI_Initialize() %s\n", "Library not found");
+
+    // The window system takes sizes as 16-bit values and ends the process on
+    // a zero one; a script's Setup passes whatever it was given.
+    if (s.width < 1 || s.width > kMaxWindowSide || s.height < 1 || s.height > kMaxWindowSide) {
+        setReason(ReasonSlot::Engine, "fails to createDevice: invalid window size %d x %d",
+                  s.width, s.height);
+        return -1;
+    }
 
     std::string why;
     if (!platformConnectDisplay(&why)) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 
 using namespace irr;
@@ -234,4 +236,56 @@ TEST_F(Engine, RenderDummyDrawsTheSceneIntoItsTarget)
     target->unlock();
     EXPECT_EQ(corner, 0x204060u);
     EXPECT_EQ(centre, 0xC80000u);
+}
+
+TEST_F(Engine, DisplayFieldsReachTheDevice)
+{
+    struct Case { int windowed, antialias, lightPrePass; bool fullscreen, multisampled; };
+    const Case cases[] = {
+        {-1, -1, -1, false, false}, // light pre-pass keeps the back buffer single-sampled
+        {5, 1, 0, false, true},
+        {1, 0, 0, false, false},
+        // Full screen: Xvfb cannot switch modes, so the device falls back to a
+        // window there; the set-up still succeeds.
+        {0, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SetupParams p;
+        p.width = 320;
+        p.height = 240;
+        p.windowed = c.windowed;
+        p.antialias = c.antialias;
+        p.lightPrePass = c.lightPrePass;
+        ASSERT_EQ(::Setup(p), 0) << c.windowed << c.antialias << c.lightPrePass;
+        if (!c.fullscreen) {
+            EXPECT_FALSE(WindowMode()) << c.windowed;
+        }
+        EXPECT_EQ(veContext().antialias, c.antialias != 0);
+        EXPECT_EQ(veContext().lightPrePass, c.lightPrePass != 0);
+        GLint samples = -1;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        EXPECT_EQ(samples > 0, c.multisampled) << "samples " << samples;
+        veSetBackdropColour(0xFF102030);
+        SVeFrameCapture frame;
+        ASSERT_EQ(veCaptureFrame(frame), 0);
+        RgbaImage image = frameToImage(std::move(frame));
+        EXPECT_EQ(image.at(10, 10)[2], 0x30);
+    }
+}
+
+TEST_F(Engine, TimerRunsOnAcrossSetupAndTerm)
+{
+    // Before, during and after an engine the timer reads one clock.
+    const uint32_t before = Timer();
+    ASSERT_EQ(::Setup(SetupParams{}), 0);
+    const uint32_t during = Timer();
+    Sleep(20);
+    const uint32_t later = Timer();
+    Term();
+    const uint32_t after = Timer();
+    EXPECT_GE(during, before);
+    EXPECT_LT(during - before, 10000u);
+    EXPECT_GE(later - during, 19u);
+    EXPECT_GE(after, later);
+    EXPECT_LT(after - later, 10000u);
 }

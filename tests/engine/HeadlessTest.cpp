@@ -42,3 +42,22 @@ TEST(EngineHeadless, SetupWithoutDisplayFailsCleanly)
     EXPECT_FALSE(deviceRun());
     EXPECT_EQ(ScreenWidth(), 0);
 }
+
+TEST(EngineHeadless, ImpossibleWindowSizesFailBeforeAnyWindowIsMade)
+{
+    struct Case { int width, height; const char* message; };
+    const Case cases[] = {
+        {0, 480, "Setup failed: fails to createDevice: invalid window size 0 x 480"},
+        {-5, 480, "Setup failed: fails to createDevice: invalid window size -5 x 480"},
+        {640, 40000, "Setup failed: fails to createDevice: invalid window size 640 x 40000"},
+    };
+    for (const Case& c : cases) {
+        ReporterCapture cap;
+        SetupParams p;
+        p.width = c.width;
+        p.height = c.height;
+        EXPECT_EQ(::Setup(p), -1);
+        EXPECT_FALSE(IsSetup());
+        EXPECT_TRUE(cap.contains(c.message)) << cap.all();
+    }
+}

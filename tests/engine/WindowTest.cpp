@@ -1,8 +1,10 @@
 // Window operations on the engine window, checked on the X server.
+#include "app/Reporter.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
 #include "engine/Window.h"
+#include "tests/support/ReporterCapture.h"
 
 #include <ICursorControl.h>
 #include <IrrlichtDevice.h>
@@ -93,6 +95,18 @@ TEST_F(EngineWindow, AttachToLightWaveFindsLayoutByTitle)
             EXPECT_EQ(ownerOfEngineWindow(), layout.id()) << c.title;
         }
     }
+}
+
+TEST_F(EngineWindow, MessageBoxesShowTheWindowAgainAfterwards)
+{
+    ReporterCapture cap;
+    HideWindow();
+    ASSERT_FALSE(mapped());
+    reportError("something to tell");
+    EXPECT_TRUE(mapped());
+    Term();
+    reportError("after the engine went"); // no window to hide: nothing happens
+    EXPECT_TRUE(cap.contains("ERROR : after the engine went"));
 }
 
 TEST_F(EngineWindow, TopmostAsksToStayAbove)
