@@ -1,6 +1,7 @@
 #include "shader/VeRenderer.h"
 
 #include "app/Reporter.h"
+#include "engine/EngineContext.h"
 #include "fs/FileLayer.h"
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/CVeManager.h"
@@ -18,9 +19,10 @@ int veRendererSetup(irr::IrrlichtDevice* device)
     veRendererTerm();
     // The shader loader talks as much as the log lets through.
     setShaderVerbosity(threshold() == int(LOG_DEBUG) ? 2 : threshold() == int(LOG_INFO) ? 1 : 0);
-    gManager = new (std::nothrow) CVeManager(device);
+    gManager = device ? new (std::nothrow) CVeManager(device) : nullptr;
     if (!gManager) {
-        logMessage(LOG_ERROR, "veRendererSetup: cannot create the engine manager");
+        setReason(ReasonSlot::Renderer, "fails to create the engine manager");
+        logMessage(LOG_ERROR, "veRendererSetup: %s", reason(ReasonSlot::Renderer));
         return -1;
     }
     if (CVeGPUProgrammingServices* gpu = gManager->compileService()) {
@@ -43,3 +45,7 @@ void veRendererTerm()
 }
 
 CVeManager* veManager() { return gManager; }
+
+int veRendererSetupHook(SVeEngineContext& ctx) { return veRendererSetup(ctx.device); }
+
+void veRendererShutdownHook(SVeEngineContext&) { veRendererTerm(); }

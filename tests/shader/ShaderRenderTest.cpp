@@ -1,12 +1,14 @@
+#include "engine/Engine.h"
+#include "engine/EngineHooks.h"
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/CVeManager.h"
 #include "shader/HlslTranslator.h"
 #include "shader/ShaderProgram.h"
 #include "shader/VeRenderer.h"
 #include "surface/SurfaceState.h"
-#include "tests/shader/ShaderPicture.h"
 #include "tests/shader/ShaderTestFiles.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
@@ -81,27 +83,34 @@ PSOut ps_main(float2 uv : TEXCOORD0)
 }
 )";
 
+// The pass that writes two targets at once runs where the engine draws its
+// 2D queue; these tell it what to draw.
+s32 gTwoTargetType = -1;
+video::ITexture* gTargets[2] = {};
+
 class ShaderRender : public testing::Test {
 protected:
     void SetUp() override { cacheFolder = dir.path() + "/shadersCache"; }
     void TearDown() override { stop(); }
 
-    void start()
+    void start(SVeEngineHooks hooks = {})
     {
-        SIrrlichtCreationParameters params;
-        params.DriverType = video::EDT_OPENGL;
-        params.WindowSize = core::dimension2du(256, 256);
-        device = createDeviceEx(params);
-        ASSERT_TRUE(device) << "no OpenGL device (is there a display?)";
-        driver = device->getVideoDriver();
-        ASSERT_EQ(veRendererSetup(device), 0);
+        hooks.setupRenderer = veRendererSetupHook;
+        hooks.shutdownRenderer = veRendererShutdownHook;
+        veSetEngineHooks(hooks);
+        SetupParams params;
+        params.width = 256;
+        params.height = 256;
+        ASSERT_EQ(::Setup(params), 0) << "no engine (is there a display?)";
+        device = veDevice();
+        driver = veDriver();
+        ASSERT_TRUE(veManager());
         veManager()->compileService()->setShaderCache(cacheFolder.c_str(), 7);
     }
     void stop()
     {
-        veRendererTerm();
-        if (device)
-            device->drop();
+        Term();
+        veSetEngineHooks(SVeEngineHooks{});
         device = nullptr;
     }
     video::ITexture* checker()
@@ -115,20 +124,6 @@ protected:
         image->drop();
         return texture;
     }
-    void quad(const video::SMaterial& material, const core::matrix4& world)
-    {
-        video::S3DVertex2TCoords v[4] = {
-            {-1, -1, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 0, 1, 0, 2},
-            {-1, 1, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 0, 0, 0, 0},
-            {1, 1, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 1, 0, 2, 0},
-            {1, -1, 0, 0, 0, -1, video::SColor(255, 255, 255, 255), 1, 1, 2, 2},
-        };
-        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
-        driver->setMaterial(material);
-        driver->setTransform(video::ETS_WORLD, world);
-        driver->drawVertexPrimitiveList(v, 4, indices, 2, video::EVT_2TCOORDS, scene::EPT_TRIANGLES,
-                                        video::EIT_16BIT);
-    }
     std::unique_ptr<SShaderProgram> load(const std::string& path)
     {
         return std::unique_ptr<SShaderProgram>(loadShaderProgram(path.c_str(), {}));
@@ -140,15 +135,20 @@ protected:
     video::IVideoDriver* driver = nullptr;
 };
 
-video::SMaterial plainMaterial(s32 type)
+// A unit quad in the XY plane with two texture coordinate sets, the second
+// at twice the first.
+scene::SMeshBufferLightMap* quadBuffer()
 {
-    video::SMaterial m;
-    m.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
-    m.Lighting = false;
-    m.BackfaceCulling = false;
-    m.ZBuffer = video::ECFN_NEVER;
-    m.ZWriteEnable = false;
-    return m;
+    auto* buffer = new scene::SMeshBufferLightMap();
+    const video::SColor white(255, 255, 255, 255);
+    buffer->Vertices.push_back(video::S3DVertex2TCoords(-1, -1, 0, white, 0, 1, 0, 2));
+    buffer->Vertices.push_back(video::S3DVertex2TCoords(-1, 1, 0, white, 0, 0, 0, 0));
+    buffer->Vertices.push_back(video::S3DVertex2TCoords(1, 1, 0, white, 1, 0, 2, 0));
+    buffer->Vertices.push_back(video::S3DVertex2TCoords(1, -1, 0, white, 1, 1, 2, 2));
+    for (u16 i : {0, 1, 2, 0, 2, 3})
+        buffer->Indices.push_back(i);
+    buffer->recalculateBoundingBox();
+    return buffer;
 }
 
 } // namespace
@@ -169,31 +169,66 @@ TEST_F(ShaderRender, AnnotatedProgramWithSemanticsDrawsTheExpectedPicture)
         EXPECT_EQ(hlslTranslatorInvocations() - before, run ? 0 : 2);
         program->time = 0.8f;
 
-        core::matrix4 view, projection, world;
-        view.buildCameraLookAtMatrixLH({0, 0, -3}, {0, 0, 0}, {0, 1, 0});
-        projection.buildProjectionMatrixPerspectiveFovLH(core::PI / 3, 1.0f, 0.5f, 10.0f);
-        world.setRotationDegrees({0, 0, 20});
-        world.setTranslation({0.3f, 0.1f, 0});
-        video::SMaterial material = plainMaterial(program->materialType);
-        material.setTexture(0, checker());
-        material.TextureLayer[0].BilinearFilter = false;
+        scene::SMesh* mesh = new scene::SMesh();
+        scene::SMeshBufferLightMap* buffer = quadBuffer();
+        buffer->Material.MaterialType = video::E_MATERIAL_TYPE(program->materialType);
+        buffer->Material.Lighting = false;
+        buffer->Material.BackfaceCulling = false;
+        buffer->Material.setTexture(0, checker());
+        buffer->Material.TextureLayer[0].BilinearFilter = false;
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+        mesh->recalculateBoundingBox();
+        scene::IMeshSceneNode* node =
+            veSceneManager()->addMeshSceneNode(mesh, nullptr, -1, {0.3f, 0.1f, 0}, {0, 0, 20});
+        mesh->drop();
+        ASSERT_TRUE(node);
+        node->setAutomaticCulling(scene::EAC_OFF);
+        veCamera()->setPosition({0, 0, -3});
+        veCamera()->setTarget({0, 0, 0});
+        veCamera()->setFOV(core::PI / 3);
+        veCamera()->setNearValue(0.5f);
+        veCamera()->setFarValue(10.0f);
+        veSetBackdropColour(0xFF282828);
 
-        driver->beginScene(true, true, video::SColor(255, 40, 40, 40));
-        driver->setTransform(video::ETS_VIEW, view);
-        driver->setTransform(video::ETS_PROJECTION, projection);
-        quad(material, world);
-        video::IImage* picture = captureBackBuffer(device);
-        driver->endScene();
-        EXPECT_EQ(compareWithReference(device, picture, "annotated_semantics"), "");
-        picture->drop();
+        SVeFrameCapture frame;
+        ASSERT_EQ(veCaptureFrame(frame), 0);
+        EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "shader", "annotated_semantics"));
         stop();
     }
+}
+
+static void drawTwoTargets()
+{
+    video::IVideoDriver* driver = veDriver();
+    if (gTwoTargetType < 0 || !gTargets[0] || !gTargets[1])
+        return;
+    core::array<video::IRenderTarget> targets;
+    targets.push_back(video::IRenderTarget(gTargets[0]));
+    targets.push_back(video::IRenderTarget(gTargets[1]));
+    driver->setRenderTarget(targets, true, true, video::SColor(255, 0, 0, 0));
+    video::SMaterial material;
+    material.MaterialType = video::E_MATERIAL_TYPE(gTwoTargetType);
+    material.Lighting = false;
+    material.BackfaceCulling = false;
+    material.ZBuffer = video::ECFN_NEVER;
+    material.ZWriteEnable = false;
+    driver->setMaterial(material);
+    driver->setTransform(video::ETS_WORLD, core::matrix4());
+    scene::SMeshBufferLightMap* buffer = quadBuffer();
+    driver->drawMeshBuffer(buffer);
+    buffer->drop();
+    driver->setRenderTarget(nullptr, false, false);
+    driver->draw2DImage(gTargets[0], core::position2di(0, 64));
+    driver->draw2DImage(gTargets[1], core::position2di(128, 64));
 }
 
 TEST_F(ShaderRender, TwoRenderTargetsAtOnce)
 {
     std::string path = dir.write("shaders/two.hlsl", kTwoTargetShader);
-    start();
+    SVeEngineHooks hooks;
+    hooks.drawQueue2D = drawTwoTargets;
+    start(hooks);
     std::string error;
     s32 type = veManager()->compileService()->addHighLevelShaderMaterialFromFiles(
         path.c_str(), "vs_main", 3, path.c_str(), "ps_main", 7, nullptr, 0, 0, nullptr, &error);
@@ -203,23 +238,17 @@ TEST_F(ShaderRender, TwoRenderTargetsAtOnce)
                   path.c_str(), "vs_main", 3, path.c_str(), "ps_main", 7, nullptr, 0, 0, nullptr, &error),
               type);
     EXPECT_EQ(hlslTranslatorInvocations(), before);
-    video::ITexture* first = driver->addRenderTargetTexture({128, 128}, "first", video::ECF_A8R8G8B8);
-    video::ITexture* second = driver->addRenderTargetTexture({128, 128}, "second", video::ECF_A8R8G8B8);
-    ASSERT_TRUE(first && second);
+    gTargets[0] = driver->addRenderTargetTexture({128, 128}, "first", video::ECF_A8R8G8B8);
+    gTargets[1] = driver->addRenderTargetTexture({128, 128}, "second", video::ECF_A8R8G8B8);
+    ASSERT_TRUE(gTargets[0] && gTargets[1]);
+    gTwoTargetType = type;
+    veSetBackdropColour(0xFF282828);
 
-    driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
-    core::array<video::IRenderTarget> targets;
-    targets.push_back(video::IRenderTarget(first));
-    targets.push_back(video::IRenderTarget(second));
-    driver->setRenderTarget(targets, true, true, video::SColor(255, 0, 0, 0));
-    quad(plainMaterial(type), core::matrix4());
-    driver->setRenderTarget(nullptr, true, true, video::SColor(255, 40, 40, 40));
-    driver->draw2DImage(first, core::position2di(0, 64));
-    driver->draw2DImage(second, core::position2di(128, 64));
-    video::IImage* picture = captureBackBuffer(device);
-    driver->endScene();
-    EXPECT_EQ(compareWithReference(device, picture, "two_targets"), "");
-    picture->drop();
+    SVeFrameCapture frame;
+    ASSERT_EQ(veCaptureFrame(frame), 0);
+    gTwoTargetType = -1;
+    gTargets[0] = gTargets[1] = nullptr;
+    EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "shader", "two_targets"));
 }
 
 TEST_F(ShaderRender, CorpusShadersTranslateAndLink)
