@@ -10,6 +10,7 @@
 #include <IMaterialRendererServices.h>
 #include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
+#include <ISceneNode.h>
 #include <ITimer.h>
 #include <SViewFrustum.h>
 #include <IVideoDriver.h>
@@ -208,6 +209,34 @@ int MyShaderCallBack::semanticValue(int semantic, float* out, bool& plainName)
         if (v.kind == VeSlotKind::Color)
             return putVector(out, v.value[0], v.value[1], v.value[2], 0, 3);
         return putVector(out, v.f(), 0, 0, 0, 3);
+    }
+
+    if (semantic >= VE_SEM_OBJECT_POS0 && semantic < VE_SEM_LIGHT_POS0) {
+        VeShaderObjectLookup objects = veShaderObjectLookup();
+        const int kind = (semantic - VE_SEM_OBJECT_POS0) / 8;
+        irr::scene::ISceneNode* node = objects ? objects((semantic - VE_SEM_OBJECT_POS0) % 8) : nullptr;
+        if (!node)
+            return 0;
+        switch (kind) {
+        case 0: {
+            irr::core::vector3df p = node->getAbsolutePosition();
+            return putVector(out, p.X, p.Y, p.Z, 1.0f, 4);
+        }
+        case 1: {
+            irr::core::vector3df r = node->getRotation();
+            return putVector(out, r.X, r.Y, r.Z, 0.0f, 4);
+        }
+        case 2: {
+            irr::core::vector3df v = node->getScale();
+            return putVector(out, v.X, v.Y, v.Z, 0, 3);
+        }
+        default:
+            // Uploaded as stored, like the matrices named "...Transpose".
+            plainName = false;
+            return putMatrix(kind == 3 ? node->getAbsoluteTransformation()
+                                       : inverseOr(node->getAbsoluteTransformation()),
+                             out);
+        }
     }
 
     if (semantic >= VE_SEM_LIGHT_POS0 && semantic < VE_SEM_LIGHTS_INI) {

@@ -15,3 +15,10 @@ IVeShaderLightSource* gLights = nullptr;
 
 void veSetShaderLightSource(IVeShaderLightSource* source) { gLights = source; }
 IVeShaderLightSource* veShaderLightSource() { return gLights; }
+
+namespace {
+VeShaderObjectLookup gObjects = nullptr;
+}
+
+void veSetShaderObjectLookup(VeShaderObjectLookup lookup) { gObjects = lookup; }
+VeShaderObjectLookup veShaderObjectLookup() { return gObjects; }

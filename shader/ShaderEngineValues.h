@@ -23,3 +23,14 @@ struct SVeShaderEngineValues {
 // The record the renderer keeps up to date, or nullptr.
 void veSetShaderEngineValues(const SVeShaderEngineValues* values);
 const SVeShaderEngineValues* veShaderEngineValues();
+
+namespace irr::scene {
+class ISceneNode;
+}
+
+// The scene node of the n-th object of the engine's object list (0-based),
+// or nullptr past its end; registered by the owner of the objects. Without
+// one the object semantics upload nothing.
+using VeShaderObjectLookup = irr::scene::ISceneNode* (*)(int n);
+void veSetShaderObjectLookup(VeShaderObjectLookup lookup);
+VeShaderObjectLookup veShaderObjectLookup();

@@ -303,3 +303,28 @@ TEST_F(ShaderCallback, SurfaceChannelsOfTheTaggedSurface)
     veForgetMaterialUser(&state);
     veForgetMaterialUser(&emitter);
 }
+
+TEST_F(ShaderCallback, ObjectsFromTheRegisteredObjectList)
+{
+    static irr::scene::ISceneNode* node = nullptr;
+    node = device->getSceneManager()->addEmptySceneNode();
+    node->setPosition({1, 2, 3});
+    node->setRotation({0, 90, 0});
+    node->setScale({2, 2, 2});
+    node->updateAbsolutePosition();
+    add(semanticConstant("pos", "ObjectPos0", 4, true));
+    add(semanticConstant("rot", "ObjectRot0", 4, true));
+    add(semanticConstant("scale", "ObjectScale0", 3, true));
+    add(semanticConstant("trans", "ObjectTrans0", 16, true));
+    add(semanticConstant("pos1", "ObjectPos1", 4, true));
+    EXPECT_TRUE(run().empty());
+
+    veSetShaderObjectLookup([](int n) { return n == 0 ? node : nullptr; });
+    auto v = run();
+    veSetShaderObjectLookup(nullptr);
+    EXPECT_EQ(v["p:pos"], (std::vector<float>{1, 2, 3, 1}));
+    EXPECT_EQ(v["p:rot"], (std::vector<float>{0, 90, 0, 0}));
+    EXPECT_EQ(v["p:scale"], (std::vector<float>{2, 2, 2}));
+    EXPECT_EQ(v["p:trans"], floats(node->getAbsoluteTransformation()));
+    EXPECT_EQ(v.count("p:pos1"), 0u);
+}
