@@ -113,6 +113,12 @@ void channelSamplePair(const SVeScene& scene, VeChannelRef channel, const SVeFra
         return;
     }
     const SVeChannel& c = scene.channels[size_t(channel)];
+    if (c.constant) {
+        // Held channels are the most common kind; answer them from the record.
+        *s0 = uint32_t(at.f0) < c.frameEnd ? c.constantValue : 0.0f;
+        *s1 = uint32_t(at.f1) < c.frameEnd ? c.constantValue : 0.0f;
+        return;
+    }
     const SVeSegment* seg = findSegment(scene, c, at.f0);
     *s0 = segmentValue(scene, seg, at.f0);
     if (at.f1 == at.f0) {
@@ -139,4 +145,35 @@ float channelValue(const SVeScene& scene, VeChannelRef channel, const SVeFramePo
     if (at.f1 == at.f0)
         return s0;
     return s1 * at.w + s0 * (1.0f - at.w);
+}
+
+void channelSamplePairs(const SVeScene& scene, const VeChannelRef* channels, int n, const SVeFramePos& at,
+                        float* s0, float* s1)
+{
+    // The samples of an item's channels lie far apart in the image: find all
+    // their segments first and touch their data together, so that the memory
+    // waits overlap instead of queueing one behind the other.
+    const SVeSegment* seg[3] = {nullptr, nullptr, nullptr};
+    const unsigned char* d = scene.image->bytes.data();
+    for (int k = 0; k < n; ++k) {
+        const VeChannelRef ref = channels[k];
+        if (ref < 0 || at.f0 < 0)
+            continue;
+        const SVeChannel& c = scene.channels[size_t(ref)];
+        if (c.constant)
+            continue;
+        seg[k] = findSegment(scene, c, at.f0);
+        if (seg[k] && seg[k]->kind == VeSegmentKind::Data)
+            __builtin_prefetch(d + seg[k]->dataOffset + 4 * (uint32_t(at.f0) - seg[k]->firstFrame));
+    }
+    for (int k = 0; k < n; ++k)
+        channelSamplePair(scene, channels[k], at, &s0[k], &s1[k]);
+}
+
+void animComponents(const SVeScene& scene, const SVeAnimColor& v, int n, const SVeFramePos& at, float* out)
+{
+    float s0[3], s1[3];
+    channelSamplePairs(scene, v.channel, n, at, s0, s1);
+    for (int k = 0; k < n; ++k)
+        out[k] = v.channel[k] < 0 ? v.value[k] : at.f1 == at.f0 ? s0[k] : s1[k] * at.w + s0[k] * (1.0f - at.w);
 }

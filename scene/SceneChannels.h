@@ -20,6 +20,9 @@ int sceneCurrentFrame(const SVeScene& scene, double timeMs);
 float channelSample(const SVeScene& scene, VeChannelRef channel, int frame);
 // Samples at both frames of a position, found with one search.
 void channelSamplePair(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at, float* s0, float* s1);
+// The same for up to three channels at once (an item's X, Y, Z or H, P, B).
+void channelSamplePairs(const SVeScene& scene, const VeChannelRef* channels, int n, const SVeFramePos& at,
+                        float* s0, float* s1);
 // Interpolated value of a linked channel.
 float channelValue(const SVeScene& scene, VeChannelRef channel, const SVeFramePos& at);
 
@@ -33,5 +36,8 @@ inline float animComponent(const SVeScene& scene, const SVeAnimColor& v, int k, 
 {
     return v.channel[k] >= 0 ? channelValue(scene, v.channel[k], at) : v.value[k];
 }
+
+// The first `n` components of a colour or vector, each from its channel when linked.
+void animComponents(const SVeScene& scene, const SVeAnimColor& v, int n, const SVeFramePos& at, float* out);
 
 constexpr double VE_DEGREES_PER_RADIAN = 57.29577951308232;

@@ -42,6 +42,8 @@ struct SVeChannel {
     uint32_t segmentFirst = 0;
     uint32_t segmentCount = 0;
     uint32_t frameEnd = 0;  // one past the last frame with a sample
+    bool constant = false;  // one run: its value is `constantValue`
+    float constantValue = 0.0f;
 };
 
 struct SVeChannelGroup {

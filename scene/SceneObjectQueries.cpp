@@ -183,8 +183,8 @@ int objectSurfaces(const SVeScene& s, int i, double t, SVeSurfaceValues* out, in
             dst.textureColorSpace = src.textureColorSpace;
             dst.textureImage = s.text(src.textureImage);
             const int comps = src.kind == VeValueKind::Color ? 3 : src.kind == VeValueKind::Float ? 1 : 0;
-            for (int c = 0; c < 3; ++c)
-                dst.value[c] = c < comps ? animComponent(s, src.value, c, at) : 0.0f;
+            dst.value[0] = dst.value[1] = dst.value[2] = 0.0f;
+            animComponents(s, src.value, comps, at, dst.value);
             if (slot == 0 && linearBase && src.value.channel[0] >= 0)
                 for (int c = 0; c < 3; ++c)
                     dst.value[c] = std::pow(dst.value[c], 2.2f);

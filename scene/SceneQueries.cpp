@@ -18,15 +18,16 @@ SVeFloat3 itemTransform(const SVeScene& s, const VeChannelRef (&m)[VE_MOTION_CHA
         const int base = kind == VE_TRANSFORM_POSITION ? 0 : 6;
         // A missing scale channel keeps the item at its natural size.
         const float missing = kind == VE_TRANSFORM_POSITION ? 0.0f : 1.0f;
+        float s0[3], s1[3];
+        channelSamplePairs(s, m + base, 3, at, s0, s1);
         for (int k = 0; k < 3; ++k)
-            r.v[k] = m[base + k] >= 0 ? channelValue(s, m[base + k], at) : missing;
+            r.v[k] = m[base + k] < 0 ? missing : at.f1 == at.f0 ? s0[k] : s1[k] * at.w + s0[k] * (1.0f - at.w);
         return r;
     }
     if (kind != VE_TRANSFORM_ROTATION && kind != VE_TRANSFORM_ROTATION_ENGINE)
         return r;
     float a[3], b[3];
-    for (int k = 0; k < 3; ++k)
-        channelSamplePair(s, m[3 + k], at, &a[k], &b[k]);
+    channelSamplePairs(s, m + 3, 3, at, a, b);
     SVeQuat q = quatFromHpb({a[0], a[1], a[2]});
     if (at.f1 != at.f0)
         q = quatSlerp(q, quatFromHpb({b[0], b[1], b[2]}), at.w);
@@ -51,9 +52,8 @@ int shaderParamValues(const SVeScene& s, const std::vector<SVeShaderParam>& para
         SVeShaderParamValue& v = out[k];
         v.name = p.name;
         v.vector = p.vector;
-        const int comps = p.vector ? 3 : 1;
-        for (int c = 0; c < 3; ++c)
-            v.value[c] = c < comps ? animComponent(s, p.value, c, at) : 0.0f;
+        v.value[0] = v.value[1] = v.value[2] = 0.0f;
+        animComponents(s, p.value, p.vector ? 3 : 1, at, v.value);
     }
     return n;
 }

@@ -158,6 +158,8 @@ private:
                 c.valsSize = size;
                 c.segmentFirst = uint32_t(s_.segments.size());
                 c.segmentCount = 0;
+                c.frameEnd = 0;
+                c.constant = false;
                 nextFrame_ = 0;
             }
             break;
@@ -241,6 +243,8 @@ private:
         SVeChannel& c = s_.channels[channel_];
         c.segmentCount++;
         c.frameEnd = seg.firstFrame + seg.count;
+        c.constant = c.segmentCount == 1 && seg.kind == VeSegmentKind::Run;
+        c.constantValue = seg.runValue;
     }
 
     void nameChunk(int depth, uint32_t parent, uint32_t id, uint32_t offset)
