@@ -4,16 +4,22 @@
 #include "engine/EngineHooks.h"
 #include "mesh/CVeObjects.h"
 #include "render/CVeLights.h"
+#include "render/CVeShaderLightSource.h"
 #include "surface/TextureLoading.h"
 
 namespace {
 CVeObjects* g_objects = nullptr;
 CVeLights* g_lights = nullptr;
+CVeShaderLightSource* g_lightSource = nullptr;
 
 void releaseAtTerm()
 {
     delete g_objects;
     g_objects = nullptr;
+    if (veShaderLightSource() == g_lightSource)
+        veSetShaderLightSource(nullptr);
+    delete g_lightSource;
+    g_lightSource = nullptr;
     delete g_lights;
     g_lights = nullptr;
     veReleaseCubeMaps(); // GL objects: the context still exists here
@@ -41,6 +47,8 @@ CVeLights* veLights()
     if (!g_lights) {
         veAddEngineTermListener(releaseAtTerm);
         g_lights = new CVeLights(ctx.sceneManager, ctx.lights);
+        g_lightSource = new CVeShaderLightSource(g_lights);
+        veSetShaderLightSource(g_lightSource);
     }
     return g_lights;
 }
