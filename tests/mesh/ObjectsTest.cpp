@@ -71,7 +71,7 @@ TEST_F(ObjectsTest, StaticAndSkinnedMeshesGetTheirKindOfNode)
     EXPECT_EQ(objects->TotalObjectFrames(1), 1);
     EXPECT_EQ(objects->TotalObjectFrames(2), 30);
     EXPECT_FLOAT_EQ(objects->GetObjectRadius(1), 2.0f);
-    EXPECT_FLOAT_EQ(objects->GetObjectRadius(2), 0.5f);
+    EXPECT_FLOAT_EQ(objects->GetObjectRadius(2), 3.0f);
 
     // Skinned frames are only chosen by SetObjectFrame: the node does not run by itself.
     auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(bar->node);

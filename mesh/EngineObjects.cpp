@@ -1,0 +1,51 @@
+#include "mesh/EngineObjects.h"
+
+#include "engine/Engine.h"
+#include "engine/EngineHooks.h"
+#include "mesh/CVeObjects.h"
+#include "render/CVeLights.h"
+#include "surface/TextureLoading.h"
+
+namespace {
+CVeObjects* g_objects = nullptr;
+CVeLights* g_lights = nullptr;
+
+void releaseAtTerm()
+{
+    delete g_objects;
+    g_objects = nullptr;
+    delete g_lights;
+    g_lights = nullptr;
+    veReleaseCubeMaps(); // GL objects: the context still exists here
+}
+} // namespace
+
+CVeObjects* veObjects()
+{
+    SVeEngineContext& ctx = veContext();
+    if (!ctx.sceneManager || !ctx.objects)
+        return nullptr;
+    if (!g_objects) {
+        veAddEngineTermListener(releaseAtTerm);
+        g_objects = new CVeObjects(ctx.sceneManager, ctx.objects);
+    }
+    g_objects->setLightPrePass(ctx.lightPrePass);
+    return g_objects;
+}
+
+CVeLights* veLights()
+{
+    SVeEngineContext& ctx = veContext();
+    if (!ctx.sceneManager || !ctx.lights)
+        return nullptr;
+    if (!g_lights) {
+        veAddEngineTermListener(releaseAtTerm);
+        g_lights = new CVeLights(ctx.sceneManager, ctx.lights);
+    }
+    return g_lights;
+}
+
+void ColorBackdrop(unsigned rgb)
+{
+    veSetBackdropColour(0xFF000000u | (rgb & 0xFFFFFFu));
+}
