@@ -4,6 +4,7 @@
 #include "engine/EngineHooks.h"
 #include "engine/Window.h"
 #include "fs/FileLayer.h"
+#include "shader/VeRenderer.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ void installEngineHooks()
         return;
     installed = true;
     SVeEngineHooks hooks;
+    hooks.setupRenderer = veRendererSetupHook;
+    hooks.shutdownRenderer = veRendererShutdownHook;
     veSetEngineHooks(hooks);
 }
 
