@@ -2,6 +2,7 @@
 // references under tests/mesh/reference/.
 #include "engine/Engine.h"
 #include "engine/FrameCapture.h"
+#include "mesh/CVeMeshSceneNode.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
 #include "mesh/ObjectViewer.h"
@@ -98,12 +99,12 @@ TEST_F(ObjectViewer, PlaysASkinnedMeshAtThirtyFramesPerSecond)
     ASSERT_EQ(viewer.start(kData + "bar_skinned.x"), 0);
     gNow = 10000 + 500; // half a second: frame 15
     RgbaImage half = stepAndCapture(viewer);
-    auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(veObjects()->find(1)->node);
-    EXPECT_FLOAT_EQ(node->getFrameNr(), float(node->getStartFrame() + 15));
+    auto* node = static_cast<CVeMeshSceneNode*>(veObjects()->find(1)->node);
+    EXPECT_FLOAT_EQ(node->getFrame(), 15.0f);
     EXPECT_TRUE(matchesReference(half, "mesh", "viewer_bar_frame15"));
     gNow = 10000 + 1000 + 100; // the 30-frame loop lasts 1000 ms: frame 3
     stepAndCapture(viewer);
-    EXPECT_FLOAT_EQ(node->getFrameNr(), float(node->getStartFrame() + 3));
+    EXPECT_FLOAT_EQ(node->getFrame(), 3.0f);
     viewer.finish();
 }
 

@@ -4,7 +4,9 @@
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
+#include "mesh/CVeMeshSceneNode.h"
 #include "mesh/CVeObjects.h"
+#include "render/RenderPass.h"
 #include "mesh/EngineObjects.h"
 #include "render/CVeLights.h"
 #include "shader/VeRenderer.h"
@@ -116,6 +118,43 @@ TEST_F(SurfaceScene, MapsTransparencyAndCubeReflectionRender)
     for (int id = 1; id <= 3; ++id)
         objects->DeleteObject(id);
     lights->DeleteLight(1);
+}
+
+// The renderer names the pass; the node draws only that pass's materials.
+TEST_F(SurfaceScene, MeshNodeDrawsTheMaterialsOfTheNamedPass)
+{
+    // Buffer 0: two solid triangles; buffer 1: one transparent triangle.
+    auto* mesh = new scene::SMesh;
+    for (int b = 0; b < 2; ++b) {
+        auto* buffer = new scene::SMeshBuffer;
+        for (int v = 0; v < 4; ++v)
+            buffer->Vertices.push_back(video::S3DVertex(float(v % 2), float(v / 2), 5, 0, 0, -1, 0xFFFFFFFF, 0, 0));
+        const u16 indices[] = {0, 2, 1, 1, 2, 3};
+        for (int i = 0; i < (b == 0 ? 6 : 3); ++i)
+            buffer->Indices.push_back(indices[i]);
+        buffer->Material.MaterialType = b == 0 ? video::EMT_SOLID : video::EMT_TRANSPARENT_ADD_COLOR;
+        buffer->recalculateBoundingBox();
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+    }
+    mesh->recalculateBoundingBox();
+    scene::ISceneManager* smgr = veSceneManager();
+    auto* node = new CVeMeshSceneNode(mesh, smgr->getRootSceneNode(), smgr, -1);
+    mesh->drop();
+    video::IVideoDriver* driver = veDriver();
+    struct { VeRenderPass pass; u32 triangles; } cases[] = {
+        {VeRenderPass::Solid, 2}, {VeRenderPass::Transparent, 1}, {VeRenderPass::TransparentEffect, 3},
+    };
+    for (auto& c : cases) {
+        veSetRenderPass(c.pass);
+        driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        node->render();
+        driver->endScene();
+        EXPECT_EQ(driver->getPrimitiveCountDrawn(0), c.triangles) << int(c.pass);
+    }
+    veSetRenderPass(VeRenderPass::SceneGraph);
+    node->remove();
+    node->drop();
 }
 
 } // namespace
