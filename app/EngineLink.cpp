@@ -1,18 +1,42 @@
 #include "app/EngineLink.h"
 
-#include "app/Reporter.h"
+#include "engine/Engine.h"
+#include "engine/EngineHooks.h"
+#include "engine/Window.h"
 #include "fs/FileLayer.h"
+#include "shader/VeRenderer.h"
+
+namespace {
+
+// Where the subsystems that plug into the engine (renderer, emitters, ride
+// camera, 2D queue) are named; a hook left empty is a step that succeeds.
+void installEngineHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SVeEngineHooks hooks;
+    hooks.setupRenderer = veRendererSetupHook;
+    hooks.shutdownRenderer = veRendererShutdownHook;
+    veSetEngineHooks(hooks);
+}
+
+} // namespace
 
 int appEngineSetup(const SetupParams& params)
 {
-    setReason(ReasonSlot::Engine, "the engine is not available in this build yet");
-    reportErrorCodeBox(-1, "Setup failed: %s", reason(ReasonSlot::Engine));
-    return -1;
+    installEngineHooks();
+    return Setup(params);
 }
 
-void appEngineTerm() {}
+void appEngineTerm() { Term(); }
 
-void appShowEngineWindow() {}
+void appShowEngineWindow()
+{
+    ShowWindow();
+    RestoreWindow();
+}
 
 void appSetBaseFolder(const char* folder) { setBaseFolder(folder); }
 

@@ -1,6 +1,7 @@
 #include "app/RunModes.h"
 
 #include "app/Reporter.h"
+#include "mesh/ObjectViewer.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ int notAvailable(const char* what, const std::string& path)
 
 } // namespace
 
-int driveObjectViewer(const std::string& path) { return notAvailable("The object viewer", path); }
+int driveObjectViewer(const std::string& path) { return veRunObjectViewer(path); }
 
 int driveSceneViewer(const std::string& path, const CommandLineOptions& options)
 {

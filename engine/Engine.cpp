@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -33,6 +34,7 @@ struct DeviceSettings {
 SVeEngineContext g_ctx;
 SVeJobs g_jobs; // started before the context is made, stopped first at Term
 SVeEngineHooks g_hooks;
+std::vector<void (*)()> g_termListeners;
 bool g_engineSetUp = false;
 uint32_t g_backdropColour = 0;
 bool g_timerStarted = false;
@@ -68,6 +70,8 @@ void releaseContext()
 {
     g_ctx.ready = 0;
     setReporterWindowHooks(nullptr, nullptr);
+    for (auto listener : g_termListeners)
+        listener();
     if (g_hooks.shutdownRenderer && g_ctx.device)
         g_hooks.shutdownRenderer(g_ctx);
     if (g_ctx.device) {
@@ -268,6 +272,14 @@ bool frameSkipped()
 
 void veSetEngineHooks(const SVeEngineHooks& hooks) { g_hooks = hooks; }
 const SVeEngineHooks& veEngineHooks() { return g_hooks; }
+
+void veAddEngineTermListener(void (*listener)())
+{
+    for (auto l : g_termListeners)
+        if (l == listener)
+            return;
+    g_termListeners.push_back(listener);
+}
 
 int Setup(const SetupParams& params)
 {

@@ -36,3 +36,9 @@ struct SVeEngineHooks {
 
 void veSetEngineHooks(const SVeEngineHooks& hooks);
 const SVeEngineHooks& veEngineHooks();
+
+// Subsystems whose records hang off the context's tables (objects, lights)
+// release them when the engine stops: listeners run first in `Term`, while
+// the device, the GL context and the tables still exist. Adding one twice
+// keeps one.
+void veAddEngineTermListener(void (*listener)());

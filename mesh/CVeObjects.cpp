@@ -4,6 +4,7 @@
 #include "engine/IdKind.h"
 #include "engine/IdTable.h"
 #include "fs/FileLayer.h"
+#include "mesh/CVeMeshSceneNode.h"
 #include "mesh/PutUv2InBinormal.h"
 #include "mesh/XFileCheck.h"
 #include "surface/SurfaceState.h"
@@ -100,12 +101,18 @@ void CVeObjects::checkVertexCounts(int id, const char* path, scene::IMesh* mesh)
 
 void CVeObjects::prepareNode(SVeObject& o)
 {
-    if (o.staticNode) {
-        if (!o.hasMorph && o.mesh)
-            o.mesh->setHardwareMappingHint(scene::EHM_STATIC);
-    } else {
-        static_cast<scene::IAnimatedMeshSceneNode*>(o.node)->setAnimationSpeed(0);
-    }
+    // A skinned object's node shows only the frame SetObjectFrame chooses.
+    if (o.staticNode && !o.hasMorph && o.mesh)
+        o.mesh->setHardwareMappingHint(scene::EHM_STATIC);
+}
+
+scene::ISceneNode* CVeObjects::addNode(scene::IMesh* mesh, int id)
+{
+    if (!mesh)
+        return nullptr;
+    auto* node = new CVeMeshSceneNode(mesh, smgr_->getRootSceneNode(), smgr_, id);
+    node->drop(); // the scene holds it
+    return node;
 }
 
 int CVeObjects::LoadObject(const char* path, int id)
@@ -136,16 +143,9 @@ int CVeObjects::LoadObject(const char* path, int id)
         return fail(1, "Failed to load mesh '%s'");
     checkVertexCounts(id, path, mesh);
 
-    const core::vector3df zero(0, 0, 0), one(1, 1, 1);
-    if (mesh->getFrameCount() > 1) {
-        o->node = smgr_->addAnimatedMeshSceneNode(mesh, nullptr, id, zero, zero, one);
-        o->mesh = mesh;
-        o->staticNode = false;
-    } else {
-        o->mesh = mesh->getMesh(0);
-        o->node = o->mesh ? smgr_->addMeshSceneNode(o->mesh, nullptr, id, zero, zero, one) : nullptr;
-        o->staticNode = true;
-    }
+    o->staticNode = mesh->getFrameCount() <= 1;
+    o->mesh = o->staticNode ? mesh->getMesh(0) : mesh;
+    o->node = addNode(o->mesh, id);
     if (!o->node)
         return fail(1, "Failed to create mesh");
     o->node->setID(id);
@@ -182,12 +182,7 @@ int CVeObjects::CloneObject(int id, int source)
     o->morphReplacedAnimation = src->morphReplacedAnimation;
     o->staticNode = src->staticNode;
     o->mesh = src->mesh;
-    const core::vector3df zero(0, 0, 0), one(1, 1, 1);
-    if (o->staticNode)
-        o->node = smgr_->addMeshSceneNode(o->mesh, nullptr, id, zero, zero, one);
-    else
-        o->node = smgr_->addAnimatedMeshSceneNode(static_cast<scene::IAnimatedMesh*>(o->mesh), nullptr, id, zero,
-            zero, one);
+    o->node = addNode(o->mesh, id);
     if (!o->node) {
         reportErrorCode(255, "Failed to add object");
         table_->remove(id);
@@ -312,7 +307,7 @@ int CVeObjects::TotalObjectFrames(int id)
         return 0;
     if (o->staticNode)
         return 1; // morph meshes that replaced a skinned mesh count their frames once they exist
-    return int(static_cast<scene::IAnimatedMesh*>(o->mesh)->getFrameCount());
+    return int(static_cast<CVeMeshSceneNode*>(o->node)->getFrameCount());
 }
 
 void CVeObjects::SetObjectFrame(int id, int frame)
@@ -320,8 +315,7 @@ void CVeObjects::SetObjectFrame(int id, int frame)
     SVeObject* o = get(id);
     if (!o || o->staticNode)
         return;
-    auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(o->node);
-    node->setCurrentFrame(f32(node->getStartFrame() + frame));
+    static_cast<CVeMeshSceneNode*>(o->node)->setFrame(f32(frame)); // frames start at 0
 }
 
 void CVeObjects::LockObjectOn(int id)

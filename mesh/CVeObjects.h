@@ -7,6 +7,8 @@
 
 namespace irr::scene {
 class IAnimatedMesh;
+class IMesh;
+class ISceneNode;
 class ISceneManager;
 class IMetaTriangleSelector;
 }
@@ -80,6 +82,8 @@ private:
     void makeVisible(SVeObject& object);
     void makeInvisible(SVeObject& object);
     void prepareNode(SVeObject& object);
+    // A node at the scene root at (0, 0, 0), unrotated, unscaled.
+    irr::scene::ISceneNode* addNode(irr::scene::IMesh* mesh, int id);
     void checkVertexCounts(int id, const char* path, irr::scene::IMesh* mesh);
     void releaseSurfaces(SVeObject& object);
 

@@ -4,6 +4,7 @@
 #include "shader/ShaderEngineValues.h"
 #include "shader/ShaderSemantics.h"
 #include "surface/MaterialTag.h"
+#include "surface/ShaderTextureBinding.h"
 #include "surface/SurfaceState.h"
 
 #include <ICameraSceneNode.h>
@@ -60,6 +61,7 @@ void MyShaderCallBack::OnSetMaterial(const irr::video::SMaterial& material)
         tag = 0, reference = nullptr;
     tag_ = tag;
     reference_ = reference;
+    veBindSurfaceExtras(material);
     if (IVeShaderLightSource* lights = veShaderLightSource())
         lights->markForwardTableStale();
 }

@@ -1,6 +1,8 @@
 #include "surface/ShaderTextureBinding.h"
 
 #include "app/Reporter.h"
+#include "surface/CVeCubeTexture.h"
+#include "surface/MaterialTag.h"
 #include "surface/SurfaceState.h"
 #include "surface/TextureLoading.h"
 
@@ -73,4 +75,16 @@ void veBindShaderTextures(video::IVideoDriver* driver, video::SMaterial& materia
             state->extra.colorSpace[i] = colorSpace;
         }
     }
+}
+
+void veBindSurfaceExtras(const video::SMaterial& material)
+{
+    uint32_t tag = 0;
+    void* reference = nullptr;
+    if (!veMaterialUser(material, &tag, &reference) || tag != VE_TAG_SURFACE || !reference)
+        return;
+    const SVeMaterialExtra& extra = static_cast<const SVeSurfaceState*>(reference)->extra;
+    for (unsigned unit = 0; unit < 8; ++unit)
+        if (extra.cubes[unit])
+            extra.cubes[unit]->bind(unit);
 }

@@ -26,5 +26,10 @@ void veBindShaderTextures(irr::video::IVideoDriver* driver, irr::video::SMateria
     const char* programName, const SVeShaderTextureRef slots[10], SVeSurfaceState* state,
     const SVeSurfaceRecord* surface);
 
+// Binds what a surface material carries beside the SMaterial (cube textures
+// and layers 4 to 7) on their texture units, for the material being applied.
+// Nothing for a material that belongs to no surface state.
+void veBindSurfaceExtras(const irr::video::SMaterial& material);
+
 // Surface slot of a channel word ("Color", "Bump", ...; case ignored), or -1.
 int veSurfaceChannelSlot(const std::string& word);

@@ -4,10 +4,12 @@
 #include "fs/FileLayer.h"
 #include "surface/CVeCubeTexture.h"
 #include "surface/CubeMapNames.h"
+#include "surface/GlTextureUpload.h"
 
 #include <irrlicht.h>
 
 #include <map>
+#include <vector>
 
 using namespace irr;
 
@@ -73,6 +75,23 @@ CVeCubeTexture* CubeMap(video::IVideoDriver* driver, const std::string& name)
     return cube;
 }
 
+CVeCubeTexture* veCachedCubeMap(const std::string& name)
+{
+    auto found = gCubes.find(name);
+    return found == gCubes.end() ? nullptr : found->second;
+}
+
+CVeCubeTexture* veCacheCubeMap(CVeCubeTexture* cube)
+{
+    if (!cube)
+        return nullptr;
+    CVeCubeTexture*& slot = gCubes[cube->getName()];
+    if (slot && slot != cube)
+        slot->drop();
+    slot = cube;
+    return cube;
+}
+
 void veReleaseCubeMaps()
 {
     for (auto& entry : gCubes)
@@ -82,28 +101,24 @@ void veReleaseCubeMaps()
 
 video::ITexture* veLoadR32fTexture(video::IVideoDriver* driver, const std::string& path)
 {
+    const std::string name = path + "r32f";
+    if (video::ITexture* existing = driver->findTexture(name.c_str()))
+        return existing;
     video::IImage* source = driver->createImageFromFile(path.c_str());
     if (!source)
         return nullptr;
     const core::dimension2d<u32> size = source->getDimension();
-    video::IImage* image = driver->createImage(video::ECF_R32F, size);
-    if (!image) {
-        source->drop();
-        return nullptr;
-    }
-    // 1.8's colour converter knows no float formats: copy the red channel.
-    auto* out = static_cast<f32*>(image->lock());
-    const u32 pitch = image->getPitch() / sizeof(f32);
+    // 1.8 makes float images only for render targets: the texture is one,
+    // filled with the red channel of the image.
+    video::ITexture* texture = driver->addRenderTargetTexture(size, name.c_str(), video::ECF_R32F);
+    std::vector<f32> texels(size_t(size.Width) * size.Height);
     for (u32 y = 0; y < size.Height; ++y)
         for (u32 x = 0; x < size.Width; ++x)
-            out[y * pitch + x] = f32(source->getPixel(x, y).getRed()) / 255.0f;
-    image->unlock();
-    source->drop();
-    video::ITexture* texture;
-    {
-        VeNoMipMaps noMips(driver);
-        texture = driver->addTexture((path + "r32f").c_str(), image);
+            texels[size_t(y) * size.Width + x] = f32(source->getPixel(x, y).getRed()) / 255.0f;
+    if (texture && (texture->getColorFormat() != video::ECF_R32F || !veUploadFloatTexels(driver, texture, texels.data()))) {
+        driver->removeTexture(texture);
+        texture = nullptr;
     }
-    image->drop();
+    source->drop();
     return texture;
 }

@@ -19,6 +19,11 @@ std::string veFindTexture(const std::string& name);
 // requested. Null after reporting the face or the cube that failed.
 CVeCubeTexture* CubeMap(irr::video::IVideoDriver* driver, const std::string& name);
 
+// The cube-map cache: a cube by its name, or null; adding hands the cube to
+// the cache and returns it (null stays null).
+CVeCubeTexture* veCachedCubeMap(const std::string& name);
+CVeCubeTexture* veCacheCubeMap(CVeCubeTexture* cube);
+
 // Releases every cached cube texture. Called at engine stop, while the GL
 // context still exists.
 void veReleaseCubeMaps();

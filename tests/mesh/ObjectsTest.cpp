@@ -1,3 +1,4 @@
+#include "mesh/CVeMeshSceneNode.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/PutUv2InBinormal.h"
 #include "mesh/XFileCheck.h"
@@ -67,17 +68,20 @@ TEST_F(ObjectsTest, StaticAndSkinnedMeshesGetTheirKindOfNode)
     EXPECT_EQ(cube->node->getType(), scene::ESNT_MESH);
     EXPECT_EQ(cube->node->getID(), 1);
     EXPECT_FALSE(bar->staticNode);
-    EXPECT_EQ(bar->node->getType(), scene::ESNT_ANIMATED_MESH);
+    EXPECT_EQ(bar->node->getType(), scene::ESNT_MESH);
+    EXPECT_TRUE(static_cast<CVeMeshSceneNode*>(bar->node)->isSkinned());
     EXPECT_EQ(objects->TotalObjectFrames(1), 1);
     EXPECT_EQ(objects->TotalObjectFrames(2), 30);
     EXPECT_FLOAT_EQ(objects->GetObjectRadius(1), 2.0f);
-    EXPECT_FLOAT_EQ(objects->GetObjectRadius(2), 0.5f);
+    EXPECT_FLOAT_EQ(objects->GetObjectRadius(2), 3.0f);
 
     // Skinned frames are only chosen by SetObjectFrame: the node does not run by itself.
-    auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(bar->node);
-    EXPECT_EQ(node->getAnimationSpeed(), 0.0f);
+    auto* node = static_cast<CVeMeshSceneNode*>(bar->node);
+    device->getTimer()->setTime(device->getTimer()->getTime() + 5000);
+    node->OnAnimate(device->getTimer()->getTime());
+    EXPECT_EQ(node->getFrame(), 0.0f);
     objects->SetObjectFrame(2, 12);
-    EXPECT_FLOAT_EQ(node->getFrameNr(), float(node->getStartFrame() + 12));
+    EXPECT_FLOAT_EQ(node->getFrame(), 12.0f);
     objects->SetObjectFrame(1, 12); // static: nothing happens, no report
     EXPECT_EQ(takeLastError(nullptr), nullptr);
 }

@@ -49,12 +49,12 @@ def cube_x():
     open('cube.x', 'w').write('\n'.join(out) + '\n')
 
 def bar_x():
-    # A square bar from y=0 to y=2 in two segments; bone "Tip" at y=1 bends the
-    # upper half around Z over 30 frames.
-    rings = [0.0, 1.0, 2.0]
-    corners = [(-0.25, -0.25), (0.25, -0.25), (0.25, 0.25), (-0.25, 0.25)]
+    # A slab from y=-1 to y=1 in two segments, 0.5 wide and 3 deep; bone
+    # "Tip" at y=0 bends the upper half around Z over 30 frames.
+    rings = [-1.0, 0.0, 1.0]
+    corners = [(-0.25, -1.5), (0.25, -1.5), (0.25, 1.5), (-0.25, 1.5)]
     verts = [(x, y, z) for y in rings for (x, z) in corners]
-    normals = [(x * 2.828, 0, z * 2.828) for y in rings for (x, z) in corners]
+    normals = [((1 if x > 0 else -1) * 0.3, 0, (1 if z > 0 else -1) * 0.954) for y in rings for (x, z) in corners]
     tris = []
     for r in range(2):
         for c in range(4):
@@ -63,7 +63,7 @@ def bar_x():
     tris += [(0, 1, 2), (0, 2, 3), (8, 10, 9), (8, 11, 10)]
     out = ['xof 0303txt 0032', '', 'Frame Root {',
            ' FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }',
-           ' Frame Tip {', '  FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,1,0,1;; }', ' }',
+           ' Frame Tip {', '  FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }', ' }',
            ' Mesh Bar {', '  %d;' % len(verts), ',\n'.join('  %s;' % fmt(p) for p in verts) + ';',
            '  %d;' % len(tris), ',\n'.join('  3;%d,%d,%d;' % t for t in tris) + ';',
            '  MeshNormals {', '   %d;' % len(normals), ',\n'.join('   %s;' % fmt(n) for n in normals) + ';',
@@ -74,7 +74,7 @@ def bar_x():
            '  SkinWeights {', '   "Root";', '   8;', '   0,1,2,3,4,5,6,7;', '   1,1,1,1,0.5,0.5,0.5,0.5;',
            '   1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;', '  }',
            '  SkinWeights {', '   "Tip";', '   8;', '   4,5,6,7,8,9,10,11;', '   0.5,0.5,0.5,0.5,1,1,1,1;',
-           '   1,0,0,0,0,1,0,0,0,0,1,0,0,-1,0,1;;', '  }',
+           '   1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;', '  }',
            ' }', '}', '', 'AnimationSet Bend {', ' Animation {', '  { Tip }', '  AnimationKey {', '   0;', '   3;']
     keys = []
     for frame, deg in ((0, 0), (15, 45), (30, 90)):

@@ -1,0 +1,122 @@
+#include "mesh/ObjectViewer.h"
+
+#include "app/Reporter.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Window.h"
+#include "mesh/CVeObjects.h"
+#include "mesh/EngineObjects.h"
+#include "render/CVeLights.h"
+
+#include <irrlicht.h>
+
+namespace {
+constexpr int kObject = 1;
+constexpr int kLight = 1;
+
+void placeCamera(float z)
+{
+    if (irr::scene::ICameraSceneNode* camera = veCamera())
+        camera->setPosition(irr::core::vector3df(0, 0, z));
+}
+} // namespace
+
+int CVeObjectViewer::start(const std::string& path)
+{
+    CVeObjects* objects = veObjects();
+    CVeLights* lights = veLights();
+    if (objects)
+        objects->LoadObject(path.c_str(), kObject);
+    if (!objects || !lights || !objects->ObjectExist(kObject)) {
+        reportError("Failed to load object %s\n", path.c_str());
+        return -1;
+    }
+    radius_ = objects->GetObjectRadius(kObject);
+    if (radius_ == 0.0f)
+        radius_ = 20.0f;
+    lights->MakeLight(kLight);
+    lights->SetDirectionalLight(kLight, 0, 0, 1);
+    ColorBackdrop(0x113366);
+
+    mouseX_ = MouseX();
+    mouseY_ = MouseY();
+    wheel_ = MouseZ();
+    yaw_ = pitch_ = 0.0f;
+    objects->RotateObject(kObject, 0, 0, 0);
+    z_ = -1.5f * radius_;
+    placeCamera(z_);
+    frames_ = objects->TotalObjectFrames(kObject);
+    t0_ = clock_ ? clock_() : Timer();
+    dragging_ = false;
+    return 0;
+}
+
+void CVeObjectViewer::step()
+{
+    CVeObjects* objects = veObjects();
+    if (!objects)
+        return;
+    bool turned = false;
+    const int mx = MouseX(), my = MouseY();
+    if (MouseClick() == 1) {
+        // The first frame of a press only takes the position.
+        if (dragging_ && (mx != mouseX_ || my != mouseY_)) {
+            yaw_ -= 0.5f * float(mx - mouseX_);
+            pitch_ -= 0.5f * float(my - mouseY_);
+            turned = true;
+        }
+        dragging_ = true;
+    } else {
+        dragging_ = false;
+    }
+    mouseX_ = mx;
+    mouseY_ = my;
+    if (LeftKey()) {
+        yaw_ += 1.0f;
+        turned = true;
+    } else if (RightKey()) {
+        yaw_ -= 1.0f;
+        turned = true;
+    }
+    if (turned)
+        objects->RotateObject(kObject, pitch_, yaw_, 0);
+
+    const float previousZ = z_;
+    const int wheel = MouseZ();
+    if (wheel != wheel_) {
+        z_ += radius_ * float(wheel - wheel_) / 20.0f;
+        wheel_ = wheel;
+    }
+    if (UpKey())
+        z_ -= radius_ / 40.0f;
+    else if (DownKey())
+        z_ += radius_ / 40.0f;
+    if (z_ != previousZ)
+        placeCamera(z_);
+
+    if (frames_ > 1) {
+        const uint32_t now = clock_ ? clock_() : Timer();
+        const uint32_t loop = uint32_t(frames_) * 1000u / 30u;
+        objects->SetObjectFrame(kObject, int(((now - t0_) % loop) * 30u / 1000u));
+    }
+    Sync();
+    if (!IsWindowActive())
+        Sleep(20);
+}
+
+void CVeObjectViewer::finish()
+{
+    if (CVeObjects* objects = veObjects())
+        objects->DeleteObject(kObject);
+}
+
+int veRunObjectViewer(const std::string& path)
+{
+    CVeObjectViewer viewer;
+    if (viewer.start(path) != 0)
+        return -1;
+    while (deviceRun() && !EscapeKey())
+        viewer.step();
+    viewer.finish();
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace irr::video {
+class IVideoDriver;
+class ITexture;
+}
+
+// Writes one-channel float texels into a float render-target texture of the
+// OpenGL driver (1.8 cannot lock float textures: its lock reads back 8-bit
+// colour). False when the texture has no GL object to write to.
+bool veUploadFloatTexels(irr::video::IVideoDriver* driver, irr::video::ITexture* texture, const float* texels);

@@ -1,0 +1,123 @@
+// The object viewer on a real engine window: screenshots checked against
+// references under tests/mesh/reference/.
+#include "engine/Engine.h"
+#include "engine/FrameCapture.h"
+#include "mesh/CVeMeshSceneNode.h"
+#include "mesh/CVeObjects.h"
+#include "mesh/EngineObjects.h"
+#include "mesh/ObjectViewer.h"
+#include "render/CVeLights.h"
+#include "app/Reporter.h"
+#include "tests/support/ReporterCapture.h"
+#include "tests/support/Screenshot.h"
+
+#include <irrlicht.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace irr;
+
+namespace {
+
+const std::string kData = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
+
+uint32_t gNow = 0;
+uint32_t fakeClock() { return gNow; }
+
+class ObjectViewer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetupParams p;
+        p.width = 320;
+        p.height = 240;
+        p.lightPrePass = 0;
+        p.vsync = 0;
+        ASSERT_EQ(::Setup(p), 0);
+    }
+    static void TearDownTestSuite() { Term(); }
+
+    void SetUp() override { ASSERT_TRUE(IsSetup()); }
+
+    static void key(EKEY_CODE code, bool down)
+    {
+        SEvent e;
+        std::memset(&e, 0, sizeof(e));
+        e.EventType = EET_KEY_INPUT_EVENT;
+        e.KeyInput.Key = code;
+        e.KeyInput.PressedDown = down;
+        veDevice()->postEventFromUser(e);
+    }
+
+    // Runs one viewer pass and returns its frame.
+    static RgbaImage stepAndCapture(CVeObjectViewer& viewer)
+    {
+        SVeFrameCapture frame;
+        veRequestFrameCapture(&frame);
+        deviceRun();
+        viewer.step();
+        return frameToImage(std::move(frame));
+    }
+
+    ReporterCapture capture;
+};
+
+TEST_F(ObjectViewer, ShowsTheMeshLitFromTheFrontAndTurnsWithTheArrows)
+{
+    CVeObjectViewer viewer;
+    ASSERT_EQ(viewer.start(kData + "cube.x"), 0);
+    EXPECT_EQ(veBackdropColour() & 0xFFFFFFu, 0x113366u);
+    EXPECT_EQ(veCamera()->getPosition(), core::vector3df(0, 0, -3)); // radius 2, camera at -1.5 r
+    RgbaImage front = stepAndCapture(viewer);
+    EXPECT_TRUE(matchesReference(front, "mesh", "viewer_cube_front"));
+
+    key(KEY_LEFT, true);
+    for (int i = 0; i < 29; ++i) {
+        deviceRun();
+        viewer.step();
+    }
+    RgbaImage turned = stepAndCapture(viewer); // 30 passes: yaw 30 degrees
+    key(KEY_LEFT, false);
+    EXPECT_EQ(veObjects()->find(1)->node->getRotation(), core::vector3df(0, 30, 0));
+    EXPECT_TRUE(matchesReference(turned, "mesh", "viewer_cube_turned"));
+
+    key(KEY_UP, true);
+    deviceRun();
+    viewer.step();
+    key(KEY_UP, false);
+    EXPECT_FLOAT_EQ(veCamera()->getPosition().Z, -3.0f - 2.0f / 40.0f);
+    viewer.finish();
+    EXPECT_EQ(veObjects()->ObjectExist(1), 0);
+}
+
+TEST_F(ObjectViewer, PlaysASkinnedMeshAtThirtyFramesPerSecond)
+{
+    CVeObjectViewer viewer;
+    viewer.setClock(fakeClock);
+    gNow = 10000;
+    ASSERT_EQ(viewer.start(kData + "bar_skinned.x"), 0);
+    gNow = 10000 + 500; // half a second: frame 15
+    RgbaImage half = stepAndCapture(viewer);
+    auto* node = static_cast<CVeMeshSceneNode*>(veObjects()->find(1)->node);
+    EXPECT_FLOAT_EQ(node->getFrame(), 15.0f);
+    EXPECT_TRUE(matchesReference(half, "mesh", "viewer_bar_frame15"));
+    gNow = 10000 + 1000 + 100; // the 30-frame loop lasts 1000 ms: frame 3
+    stepAndCapture(viewer);
+    EXPECT_FLOAT_EQ(node->getFrame(), 3.0f);
+    viewer.finish();
+}
+
+TEST_F(ObjectViewer, DriverEndsOnEscapeAndReportsAMeshThatFails)
+{
+    EXPECT_EQ(veRunObjectViewer(kData + "missing.x"), -1);
+    EXPECT_TRUE(capture.contains("Failed to load object " + kData + "missing.x"));
+    EXPECT_EQ(veObjects()->ObjectExist(1), 0);
+
+    key(KEY_ESCAPE, true);
+    EXPECT_EQ(veRunObjectViewer(kData + "cube.x"), 0);
+    key(KEY_ESCAPE, false);
+    EXPECT_EQ(veObjects()->ObjectExist(1), 0);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// A scene built by hand: cubes with LightWave surfaces on the plain render
+// path. Opaque surfaces draw with their fixed-function material, transparent
+// ones with the default uber program, a cube-map reflection through it.
+#include "engine/Engine.h"
+#include "engine/EngineHooks.h"
+#include "engine/FrameCapture.h"
+#include "mesh/CVeMeshSceneNode.h"
+#include "mesh/CVeObjects.h"
+#include "render/RenderPass.h"
+#include "mesh/EngineObjects.h"
+#include "render/CVeLights.h"
+#include "shader/VeRenderer.h"
+#include "surface/SurfaceState.h"
+#include "surface/SurfaceVariant.h"
+#include "app/Reporter.h"
+#include "tests/support/ReporterCapture.h"
+#include "tests/support/Screenshot.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <filesystem>
+
+using namespace irr;
+
+namespace {
+
+const std::string kData = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
+
+class SurfaceScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The uber shader is found in the resource base folder; its compiled
+        // variants are cached beside it, in the build tree.
+        const std::filesystem::path base = std::filesystem::path(VE_BINARY_DIR) / "test-data" / "surface_scene";
+        std::filesystem::create_directories(base);
+        std::filesystem::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", base / "UberShader.hlsl",
+            std::filesystem::copy_options::overwrite_existing);
+        SVeEngineHooks hooks;
+        hooks.setupRenderer = veRendererSetupHook;
+        hooks.shutdownRenderer = veRendererShutdownHook;
+        veSetEngineHooks(hooks);
+        SetupParams p;
+        p.baseFolder = base.string() + "/";
+        p.width = 320;
+        p.height = 240;
+        p.lightPrePass = 0;
+        p.vsync = 0;
+        ASSERT_EQ(::Setup(p), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        Term();
+        veSetEngineHooks(SVeEngineHooks());
+    }
+    void SetUp() override { ASSERT_TRUE(IsSetup()); }
+
+    static SVeSurfaceRecord surface(const char* name)
+    {
+        SVeSurfaceRecord s;
+        s.name = name;
+        for (int i = 0; i < 3; ++i)
+            s.slots[VE_SLOT_BASECOLOR].value[i] = 1.0f;
+        s.slots[VE_SLOT_DIFFUSE].value[0] = 1.0f;
+        s.slots[VE_SLOT_GLOSSINESS].value[0] = 0.4f;
+        return s;
+    }
+
+    ReporterCapture capture;
+};
+
+TEST_F(SurfaceScene, MapsTransparencyAndCubeReflectionRender)
+{
+    CVeObjects* objects = veObjects();
+    CVeLights* lights = veLights();
+    ASSERT_TRUE(objects && lights);
+    ColorBackdrop(0x113366);
+    ASSERT_EQ(lights->MakeLight(1), 0);
+    lights->SetDirectionalLight(1, 20, 30, 0);
+    lights->ColorAmbientLight(0x202020);
+
+    SVeSurfaceRecord maps = surface("Maps");
+    maps.slots[VE_SLOT_BASECOLOR].image = kData + "checker.png";
+    maps.slots[VE_SLOT_DIFFUSE].image = kData + "ramp.png";
+    maps.slots[VE_SLOT_SPECULARITY].image = kData + "ramp.png";
+    maps.slots[VE_SLOT_SPECULARITY].value[0] = 0.5f;
+
+    SVeSurfaceRecord glass = surface("Glass");
+    glass.slots[VE_SLOT_BASECOLOR].image = kData + "checker.png";
+    glass.slots[VE_SLOT_TRANSPARENCY].value[0] = 0.5f;
+
+    SVeSurfaceRecord mirror = surface("Mirror");
+    mirror.slots[VE_SLOT_REFLECTIONIMAGE].image = kData + "sky00.png";
+    mirror.slots[VE_SLOT_REFLECTIONOPTIONS].intValue = 2;
+    mirror.slots[VE_SLOT_REFLECTIVITY].value[0] = 0.8f;
+    mirror.slots[VE_SLOT_TRANSPARENCY].value[0] = 0.2f;
+
+    const SVeSurfaceRecord* records[3] = {&maps, &glass, &mirror};
+    for (int id = 1; id <= 3; ++id) {
+        ASSERT_EQ(objects->LoadObject((kData + "cube.x").c_str(), id), 0);
+        objects->PositionObject(id, float(id - 2) * 3.2f, 0, 8);
+        objects->RotateObject(id, 25, 35, 0);
+        ASSERT_EQ(objects->setObjectSurfaces(id, 1, records[id - 1]), 0);
+    }
+    const SVeSurfaceState* glassState = objects->find(2)->surfaces[0];
+    const SVeSurfaceState* mirrorState = objects->find(3)->surfaces[0];
+    EXPECT_EQ(objects->find(1)->surfaces[0]->programCount, 0);
+    EXPECT_EQ(glassState->switches, 0x8401);
+    EXPECT_EQ(glassState->programCount, 1) << capture.all();
+    EXPECT_EQ(mirrorState->switches, VE_SW_DOF | VE_SW_TRANSPARENT | VE_SW_TEX_REFLECIMG | VE_SW_TEX_REFLECCUBE);
+    EXPECT_EQ(mirrorState->programCount, 1) << capture.all();
+    EXPECT_NE(mirrorState->reflectionCube, nullptr);
+
+    SVeFrameCapture frame;
+    ASSERT_EQ(veCaptureFrame(frame), 0);
+    EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "render", "surface_scene"));
+    for (int id = 1; id <= 3; ++id)
+        objects->DeleteObject(id);
+    lights->DeleteLight(1);
+}
+
+// The renderer names the pass; the node draws only that pass's materials.
+TEST_F(SurfaceScene, MeshNodeDrawsTheMaterialsOfTheNamedPass)
+{
+    // Buffer 0: two solid triangles; buffer 1: one transparent triangle.
+    auto* mesh = new scene::SMesh;
+    for (int b = 0; b < 2; ++b) {
+        auto* buffer = new scene::SMeshBuffer;
+        for (int v = 0; v < 4; ++v)
+            buffer->Vertices.push_back(video::S3DVertex(float(v % 2), float(v / 2), 5, 0, 0, -1, 0xFFFFFFFF, 0, 0));
+        const u16 indices[] = {0, 2, 1, 1, 2, 3};
+        for (int i = 0; i < (b == 0 ? 6 : 3); ++i)
+            buffer->Indices.push_back(indices[i]);
+        buffer->Material.MaterialType = b == 0 ? video::EMT_SOLID : video::EMT_TRANSPARENT_ADD_COLOR;
+        buffer->recalculateBoundingBox();
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+    }
+    mesh->recalculateBoundingBox();
+    scene::ISceneManager* smgr = veSceneManager();
+    auto* node = new CVeMeshSceneNode(mesh, smgr->getRootSceneNode(), smgr, -1);
+    mesh->drop();
+    video::IVideoDriver* driver = veDriver();
+    struct { VeRenderPass pass; u32 triangles; } cases[] = {
+        {VeRenderPass::Solid, 2}, {VeRenderPass::Transparent, 1}, {VeRenderPass::TransparentEffect, 3},
+    };
+    for (auto& c : cases) {
+        veSetRenderPass(c.pass);
+        driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        node->render();
+        driver->endScene();
+        EXPECT_EQ(driver->getPrimitiveCountDrawn(0), c.triangles) << int(c.pass);
+    }
+    veSetRenderPass(VeRenderPass::SceneGraph);
+    node->remove();
+    node->drop();
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "surface/CVeCubeTexture.h"
+#include "surface/CVeTextureManager.h"
+#include "surface/TextureLoading.h"
+#include "tests/support/ReporterCapture.h"
+
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <filesystem>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+const std::string kData = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
+
+// Cube textures are GL objects: these tests need an OpenGL window.
+// One window for the whole suite: X servers reset when their last client
+// leaves, and a new window during the reset fails.
+class CubeMapTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { device = createDevice(video::EDT_OPENGL, core::dimension2d<u32>(64, 64)); }
+    static void TearDownTestSuite()
+    {
+        if (device)
+            device->drop();
+        device = nullptr;
+    }
+    void SetUp() override
+    {
+        veSetTextureFinder(nullptr);
+        ASSERT_NE(device, nullptr) << "no OpenGL display";
+        driver = device->getVideoDriver();
+    }
+    void TearDown() override { veReleaseCubeMaps(); }
+
+    // Colour (0xRRGGBB) of one texel of a cube face, read back from GL.
+    static unsigned facePixel(const CVeCubeTexture* cube, int face)
+    {
+        std::vector<unsigned char> rgba(cube->getSize() * cube->getSize() * 4);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube->getGLName());
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return (rgba[0] << 16) | (rgba[1] << 8) | rgba[2];
+    }
+
+    ReporterCapture capture;
+    static IrrlichtDevice* device;
+    video::IVideoDriver* driver = nullptr;
+};
+IrrlichtDevice* CubeMapTest::device = nullptr;
+
+TEST_F(CubeMapTest, FaceNameAndBareNameLoadTheSameFacesInOrder)
+{
+    CVeCubeTexture* byFace = CubeMap(driver, kData + "sky00.png");
+    CVeCubeTexture* byBase = CubeMap(driver, kData + "sky.png");
+    ASSERT_NE(byFace, nullptr);
+    ASSERT_NE(byBase, nullptr);
+    EXPECT_EQ(byFace->getName(), kData + "sky00.png");
+    EXPECT_EQ(byBase->getName(), kData + "sky.png");
+    EXPECT_EQ(CubeMap(driver, kData + "sky00.png"), byFace); // cached under the name asked for
+    const unsigned faces[6] = {0xFF0000, 0x00FFFF, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFFFF00};
+    for (int f = 0; f < 6; ++f) {
+        EXPECT_EQ(facePixel(byFace, f), faces[f]) << "face " << f;
+        EXPECT_EQ(facePixel(byBase, f), faces[f]) << "face " << f;
+    }
+}
+
+TEST_F(CubeMapTest, StopsAtTheFirstMissingFace)
+{
+    const std::filesystem::path dir = std::filesystem::path(VE_BINARY_DIR) / "cubemap_missing";
+    std::filesystem::create_directories(dir);
+    for (int f = 0; f < 3; ++f)
+        std::filesystem::copy_file(kData + "sky0" + std::to_string(f) + ".png", dir / ("part0" + std::to_string(f) + ".png"),
+            std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir / "part03.png");
+    const std::string name = (dir / "part00.png").string();
+    EXPECT_EQ(CubeMap(driver, name), nullptr);
+    EXPECT_TRUE(capture.contains("CubeMap: Fail to load '" + (dir / "part03.png").string() + "'"));
+    EXPECT_FALSE(capture.contains("part04.png"));
+}
+
+TEST_F(CubeMapTest, ManagerNamesCubesAndFallsBackToPlainTextures)
+{
+    CVeTextureManager manager(driver, device->getFileSystem());
+    CVeCubeTexture* cube = manager.getCubeTexture(kData + "sky00.png");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->getName(), kData + "sky00.png_cube");
+    EXPECT_EQ(manager.getCubeTexture(kData + "sky00.png"), cube);
+    EXPECT_EQ(manager.getCubeTexture(kData + "checker.png"), nullptr); // no '0' before the dot
+
+    video::ITexture* texture = nullptr;
+    CVeCubeTexture* none = nullptr;
+    manager.getTextureOrCube(kData + "ramp.png", &texture, &none);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(texture->hasMipMaps());
+    EXPECT_TRUE(driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS)); // restored
+
+    video::ITexture* r32f = manager.getR32fTexture(kData + "ramp.png");
+    ASSERT_NE(r32f, nullptr);
+    EXPECT_EQ(r32f->getColorFormat(), video::ECF_R32F);
+    EXPECT_EQ(r32f->getName().getPath(), (kData + "ramp.pngr32f").c_str());
+    // Read the texels back through the render target: the ramp's red channel.
+    float values[64] = {};
+    ASSERT_TRUE(driver->setRenderTarget(r32f, false, false));
+    glReadPixels(0, 0, 8, 8, GL_RED, GL_FLOAT, values);
+    driver->setRenderTarget(nullptr, false, false);
+    EXPECT_NEAR(values[0], 16.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(values[7], 240.0f / 255.0f, 1e-6f);
+}
+
+} // namespace
