@@ -5,6 +5,7 @@
 #include "mesh/CVeObjects.h"
 #include "render/CVeLights.h"
 #include "render/CVeShaderLightSource.h"
+#include "surface/SurfaceState.h"
 #include "surface/TextureLoading.h"
 
 namespace {
@@ -22,7 +23,10 @@ void releaseAtTerm()
     g_lightSource = nullptr;
     delete g_lights;
     g_lights = nullptr;
-    veReleaseCubeMaps(); // GL objects: the context still exists here
+    // Programs and GL objects belong to this device: the shader services and
+    // the context still exist here.
+    veClearDefaultUberPrograms();
+    veReleaseCubeMaps();
 }
 } // namespace
 

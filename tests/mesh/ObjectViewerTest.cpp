@@ -50,6 +50,19 @@ protected:
         veDevice()->postEventFromUser(e);
     }
 
+    static void mouse(EMOUSE_INPUT_EVENT kind, int x, int y, u32 buttons, float wheel = 0)
+    {
+        SEvent e;
+        std::memset(&e, 0, sizeof(e));
+        e.EventType = EET_MOUSE_INPUT_EVENT;
+        e.MouseInput.Event = kind;
+        e.MouseInput.X = x;
+        e.MouseInput.Y = y;
+        e.MouseInput.ButtonStates = buttons;
+        e.MouseInput.Wheel = wheel;
+        veDevice()->postEventFromUser(e);
+    }
+
     // Runs one viewer pass and returns its frame.
     static RgbaImage stepAndCapture(CVeObjectViewer& viewer)
     {
@@ -89,6 +102,27 @@ TEST_F(ObjectViewer, ShowsTheMeshLitFromTheFrontAndTurnsWithTheArrows)
     EXPECT_FLOAT_EQ(veCamera()->getPosition().Z, -3.0f - 2.0f / 40.0f);
     viewer.finish();
     EXPECT_EQ(veObjects()->ObjectExist(1), 0);
+}
+
+TEST_F(ObjectViewer, LeftDragTurnsAndTheWheelMovesTheCamera)
+{
+    CVeObjectViewer viewer;
+    ASSERT_EQ(viewer.start(kData + "cube.x"), 0);
+    mouse(EMIE_LMOUSE_PRESSED_DOWN, 100, 100, EMBSM_LEFT);
+    viewer.step(); // the first frame of a press only takes the position
+    EXPECT_EQ(veObjects()->find(1)->node->getRotation(), core::vector3df(0, 0, 0));
+    mouse(EMIE_MOUSE_MOVED, 110, 120, EMBSM_LEFT);
+    viewer.step();
+    EXPECT_EQ(veObjects()->find(1)->node->getRotation(), core::vector3df(-10, -5, 0));
+    mouse(EMIE_LMOUSE_LEFT_UP, 110, 120, 0);
+    mouse(EMIE_MOUSE_MOVED, 150, 150, 0);
+    viewer.step(); // no button: no turn
+    EXPECT_EQ(veObjects()->find(1)->node->getRotation(), core::vector3df(-10, -5, 0));
+
+    mouse(EMIE_MOUSE_WHEEL, 150, 150, 0, 1.0f);
+    viewer.step();
+    EXPECT_FLOAT_EQ(veCamera()->getPosition().Z, -3.0f + 2.0f / 20.0f);
+    viewer.finish();
 }
 
 TEST_F(ObjectViewer, PlaysASkinnedMeshAtThirtyFramesPerSecond)
