@@ -11,6 +11,13 @@ std::vector<unsigned char> sceneBytes(const std::string& text)
     std::vector<unsigned char> bytes;
     std::string error;
     EXPECT_TRUE(buildSceneText(text, bytes, error)) << error;
+    // Every fixture must also survive the dump: text back to the same bytes.
+    std::string dumped;
+    if (dumpSceneText(bytes, "fixture.vorn", dumped, error)) {
+        std::vector<unsigned char> again;
+        EXPECT_TRUE(buildSceneText(dumped, again, error)) << error;
+        EXPECT_EQ(again, bytes) << dumped;
+    }
     return bytes;
 }
 

@@ -261,11 +261,12 @@ TEST(SceneReader, OpensOnlyReadableVornPaths)
     EXPECT_EQ(openScene(nullptr), nullptr);
 }
 
-TEST(SceneReader, ChunksInPlacesTheReaderSkipsAreIgnored)
+TEST(SceneReader, UnknownChunksAndChunksInPlacesTheReaderSkipsAreIgnored)
 {
     auto s = sceneFromText(R"(FORM VORN
 OBJE { NAME "A" CGRP { NAME "g" CGRP { NAME "h" } } CHAN { NAME "c" VALS { VRUN 2 1 } } SURF { NAME "s" } IMFL { } }
 LIGH { FNAM "not a light's" SSHA { } VALS { VRUN 1 1 } }
+XXXX raw < 00 00 00 08 >
 CGRP { NAME "top" PRPS { PROP int "x" 1 } }
 )");
     ASSERT_NE(s, nullptr);
