@@ -2,6 +2,7 @@
 
 #include "app/Reporter.h"
 #include "surface/CVeCubeTexture.h"
+#include "surface/CVeLayerTexture.h"
 #include "surface/MaterialTag.h"
 #include "surface/SurfaceState.h"
 #include "surface/TextureLoading.h"
@@ -35,10 +36,13 @@ void veBindShaderTextures(video::IVideoDriver* driver, video::SMaterial& materia
         video::ITexture* texture = nullptr;
         CVeCubeTexture* cube = nullptr;
         bool colorSpace = false;
+        std::string file; // the image behind a 2D texture, for layers 4 to 7
         const int channel = veSurfaceChannelSlot(ref.name);
         if (channel >= 0) {
             if (state) {
                 texture = state->textures[channel];
+                if (surface)
+                    file = veFindTexture(surface->slots[channel].image);
                 if (channel == 35)
                     cube = state->reflectionCube;
                 colorSpace = channel != 8 && surface && surface->slots[channel].colorSpace == 1;
@@ -49,7 +53,8 @@ void veBindShaderTextures(video::IVideoDriver* driver, video::SMaterial& materia
         } else if (ref.r32f) {
             texture = veLoadR32fTexture(driver, veFindTexture(ref.name));
         } else {
-            texture = driver->getTexture(veFindTexture(ref.name).c_str());
+            file = veFindTexture(ref.name);
+            texture = driver->getTexture(file.c_str());
         }
         if (!texture && !cube) {
             if (channel >= 0)
@@ -73,6 +78,8 @@ void veBindShaderTextures(video::IVideoDriver* driver, video::SMaterial& materia
         if (state) {
             state->extra.layers[i] = texture;
             state->extra.colorSpace[i] = colorSpace;
+            if (i >= int(video::MATERIAL_MAX_TEXTURES) && !file.empty())
+                state->extra.own[i] = veLayerTexture(driver, file);
         }
     }
 }
@@ -84,7 +91,10 @@ void veBindSurfaceExtras(const video::SMaterial& material)
     if (!veMaterialUser(material, &tag, &reference) || tag != VE_TAG_SURFACE || !reference)
         return;
     const SVeMaterialExtra& extra = static_cast<const SVeSurfaceState*>(reference)->extra;
-    for (unsigned unit = 0; unit < 8; ++unit)
+    for (unsigned unit = 0; unit < 8; ++unit) {
         if (extra.cubes[unit])
             extra.cubes[unit]->bind(unit);
+        else if (extra.own[unit])
+            extra.own[unit]->bind(unit);
+    }
 }

@@ -12,12 +12,14 @@ class ITexture;
 struct SMaterial;
 }
 class CVeCubeTexture;
+class CVeLayerTexture;
 
 // What 1.8's SMaterial cannot hold, kept beside the material: texture layers
 // 4 to 7, cube textures by layer, and the per-layer colour-space flag. Bound
 // with direct GL when the material is applied.
 struct SVeMaterialExtra {
-    irr::video::ITexture* layers[8] = {};     // entries 0-3 mirror the material, 4-7 are ours
+    irr::video::ITexture* layers[8] = {};     // the driver's textures of layers 0-7
+    CVeLayerTexture* own[8] = {};             // layers 4-7: our GL copies, which are bound
     CVeCubeTexture* cubes[8] = {};
     bool colorSpace[8] = {};
 };

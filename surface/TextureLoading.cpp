@@ -3,6 +3,7 @@
 #include "app/Reporter.h"
 #include "fs/FileLayer.h"
 #include "surface/CVeCubeTexture.h"
+#include "surface/CVeLayerTexture.h"
 #include "surface/CubeMapNames.h"
 #include "surface/GlTextureUpload.h"
 
@@ -21,6 +22,7 @@ std::string findThroughResourceSearch(const std::string& name)
 
 VeTextureFinder gFinder = findThroughResourceSearch;
 std::map<std::string, CVeCubeTexture*> gCubes;
+std::map<std::string, CVeLayerTexture*> gLayers;
 } // namespace
 
 void veSetTextureFinder(VeTextureFinder finder)
@@ -92,11 +94,29 @@ CVeCubeTexture* veCacheCubeMap(CVeCubeTexture* cube)
     return cube;
 }
 
+CVeLayerTexture* veLayerTexture(video::IVideoDriver* driver, const std::string& name)
+{
+    auto cached = gLayers.find(name);
+    if (cached != gLayers.end())
+        return cached->second;
+    video::IImage* image = driver->createImageFromFile(name.c_str());
+    if (!image)
+        return nullptr;
+    CVeLayerTexture* texture = CVeLayerTexture::create(driver, name, image);
+    image->drop();
+    if (texture)
+        gLayers[name] = texture;
+    return texture;
+}
+
 void veReleaseCubeMaps()
 {
     for (auto& entry : gCubes)
         entry.second->drop();
     gCubes.clear();
+    for (auto& entry : gLayers)
+        entry.second->drop();
+    gLayers.clear();
 }
 
 video::ITexture* veLoadR32fTexture(video::IVideoDriver* driver, const std::string& path)

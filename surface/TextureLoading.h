@@ -7,6 +7,7 @@ class IVideoDriver;
 class ITexture;
 }
 class CVeCubeTexture;
+class CVeLayerTexture;
 
 // Where texture names are looked up: the engine's resource search unless
 // replaced; null uses names as given. Returns the found path or the name.
@@ -24,8 +25,12 @@ CVeCubeTexture* CubeMap(irr::video::IVideoDriver* driver, const std::string& nam
 CVeCubeTexture* veCachedCubeMap(const std::string& name);
 CVeCubeTexture* veCacheCubeMap(CVeCubeTexture* cube);
 
-// Releases every cached cube texture. Called at engine stop, while the GL
-// context still exists.
+// A texture for material layers 4 to 7 (the engine's own GL copy of the
+// image file), cached by name. Null when the image cannot be read.
+CVeLayerTexture* veLayerTexture(irr::video::IVideoDriver* driver, const std::string& name);
+
+// Releases every cached cube and layer texture. Called at engine stop, while
+// the GL context still exists.
 void veReleaseCubeMaps();
 
 // A one-channel 32-bit float texture made from an image's red channel,

@@ -1,5 +1,9 @@
 #include "surface/CVeCubeTexture.h"
+#include "surface/CVeLayerTexture.h"
 #include "surface/CVeTextureManager.h"
+#include "surface/MaterialTag.h"
+#include "surface/ShaderTextureBinding.h"
+#include "surface/SurfaceState.h"
 #include "surface/TextureLoading.h"
 #include "tests/support/ReporterCapture.h"
 
@@ -113,6 +117,44 @@ TEST_F(CubeMapTest, ManagerNamesCubesAndFallsBackToPlainTextures)
     driver->setRenderTarget(nullptr, false, false);
     EXPECT_NEAR(values[0], 16.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(values[7], 240.0f / 255.0f, 1e-6f);
+}
+
+// Layers 4 to 7 are not Irrlicht's: the engine keeps its own GL copy and
+// binds it when the surface material is applied.
+TEST_F(CubeMapTest, UpperLayersAreBoundByTheEngine)
+{
+    SVeSurfaceRecord record;
+    record.name = "Upper";
+    record.slots[VE_SLOT_DIFFUSE].image = kData + "ramp.png";
+    SVeSurfaceState state;
+    veSurfaceStateInit(driver, state, record, true, false);
+    SVeShaderTextureRef slots[10];
+    slots[5] = {true, "Diffuse", false, false};
+    slots[6] = {true, kData + "checker.png", false, false};
+    video::SMaterial m;
+    veBindShaderTextures(driver, m, "upper.hlsl", slots, &state, &record);
+    ASSERT_NE(state.extra.own[5], nullptr);
+    ASSERT_NE(state.extra.own[6], nullptr);
+    EXPECT_EQ(state.extra.layers[5], state.textures[VE_SLOT_DIFFUSE]);
+
+    veSetMaterialUser(m, VE_TAG_SURFACE, &state);
+    veBindSurfaceExtras(m);
+    GLint bound5 = 0, bound6 = 0;
+    glActiveTexture(GL_TEXTURE5);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound5);
+    glActiveTexture(GL_TEXTURE6);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound6);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(GLuint(bound5), state.extra.own[5]->getGLName());
+    EXPECT_EQ(GLuint(bound6), state.extra.own[6]->getGLName());
+
+    // The copy holds the image: the ramp's first texel.
+    unsigned char rgba[8 * 8 * 4] = {};
+    glBindTexture(GL_TEXTURE_2D, state.extra.own[5]->getGLName());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(rgba[0], 16);
+    veForgetMaterialUser(&state);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <irrlicht.h>
+
+#include <string>
+
+// A 2D texture of the engine's own for material layers 4 to 7, which 1.8's
+// SMaterial does not have: a GL texture object with mip maps, repeating,
+// bound directly when the material is applied.
+class CVeLayerTexture : public irr::IReferenceCounted {
+public:
+    // Null when no OpenGL context is current or the upload fails.
+    static CVeLayerTexture* create(irr::video::IVideoDriver* driver, const std::string& name, irr::video::IImage* image);
+    ~CVeLayerTexture() override;
+
+    const std::string& getName() const { return name_; }
+    unsigned getGLName() const { return texture_; }
+    // Binds the texture to a texture unit for the next draw.
+    void bind(unsigned unit) const;
+
+private:
+    CVeLayerTexture(std::string name, unsigned texture) : name_(std::move(name)), texture_(texture) {}
+
+    std::string name_;
+    unsigned texture_;
+};
