@@ -5,6 +5,8 @@
 #include "shader/CVeSceneManager.h"
 #include "shader/MyShaderCallBack.h"
 #include "shader/ShaderProgram.h"
+#include "surface/CVeSurfaceLightwave.h"
+#include "surface/CVeTextureManager.h"
 
 #include <EMaterialTypes.h>
 #include <IVideoDriver.h>
@@ -16,10 +18,17 @@ CVeManager::CVeManager(irr::IrrlichtDevice* device) : device_(device)
 {
     gpu_ = new (std::nothrow) CVeGPUProgrammingServices(device);
     scene_ = new (std::nothrow) CVeSceneManager(device);
+    if (device)
+        textures_ = new (std::nothrow) CVeTextureManager(device->getVideoDriver(), device->getFileSystem());
+    surfaces_ = new (std::nothrow) CVeSurfaceManager;
 }
 
 CVeManager::~CVeManager()
 {
+    if (surfaces_)
+        surfaces_->drop();
+    if (textures_)
+        textures_->drop();
     if (scene_)
         scene_->drop();
     if (gpu_)
@@ -28,6 +37,8 @@ CVeManager::~CVeManager()
 
 IVeGPUProgrammingServices* CVeManager::getGPUProgrammingServices() { return gpu_; }
 IVeSceneManager* CVeManager::getSceneManager() { return scene_; }
+IVeTextureManager* CVeManager::getTextureManager() { return textures_; }
+IVeSurfaceManager* CVeManager::getSurfaceManager() { return surfaces_; }
 
 int CVeManager::addShaderMaterialFromFiles(SShaderProgram* program, std::string* errorText)
 {

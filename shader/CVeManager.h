@@ -11,6 +11,9 @@ class CVeGPUProgrammingServices;
 class CVeSceneManager;
 struct SShaderProgram;
 
+class CVeTextureManager;
+class CVeSurfaceManager;
+
 class CVeManager : public IVeManager {
 public:
     explicit CVeManager(irr::IrrlichtDevice* device);
@@ -19,8 +22,8 @@ public:
     IVeGPUProgrammingServices* getGPUProgrammingServices() override;
     IVeEffectManager* getEffectManager() override { return nullptr; }
     IVeSceneManager* getSceneManager() override;
-    IVeTextureManager* getTextureManager() override { return nullptr; }
-    IVeSurfaceManager* getSurfaceManager() override { return nullptr; }
+    IVeTextureManager* getTextureManager() override;
+    IVeSurfaceManager* getSurfaceManager() override;
     IVeRendererManager* getRendererManager() override { return nullptr; }
     IVeRenderServices* getRenderServices() override { return nullptr; }
     // OpenGL has no device reset: nothing to pass on.
@@ -37,4 +40,6 @@ private:
     irr::IrrlichtDevice* device_;
     CVeGPUProgrammingServices* gpu_ = nullptr;
     CVeSceneManager* scene_ = nullptr;
+    CVeTextureManager* textures_ = nullptr;
+    CVeSurfaceManager* surfaces_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "surface/IVeSurface.h"
+#include "surface/IVeSurfaceManager.h"
 #include "surface/SurfaceRecord.h"
 
 // The LightWave surface of effect materials: 39 slots of values and
@@ -45,8 +46,8 @@ private:
 };
 
 // Makes surfaces by type code or type name; null for an unknown one.
-class CVeSurfaceManager : public irr::IReferenceCounted {
+class CVeSurfaceManager : public IVeSurfaceManager {
 public:
-    IVeSurface* createSurface(uint32_t type) const;
-    IVeSurface* createSurface(const char* typeName) const;
+    IVeSurface* createSurface(uint32_t type) const override;
+    IVeSurface* createSurface(const char* typeName) const override;
 };

@@ -9,7 +9,10 @@
 #include "render/RenderPass.h"
 #include "mesh/EngineObjects.h"
 #include "render/CVeLights.h"
+#include "shader/CVeManager.h"
 #include "shader/VeRenderer.h"
+#include "surface/CVeSurfaceLightwave.h"
+#include "surface/IVeTextureManager.h"
 #include "surface/SurfaceState.h"
 #include "surface/SurfaceVariant.h"
 #include "app/Reporter.h"
@@ -118,6 +121,22 @@ TEST_F(SurfaceScene, MapsTransparencyAndCubeReflectionRender)
     for (int id = 1; id <= 3; ++id)
         objects->DeleteObject(id);
     lights->DeleteLight(1);
+}
+
+// The engine manager offers the texture and surface services effects use.
+TEST_F(SurfaceScene, ManagerHandsOutTextureAndSurfaceServices)
+{
+    CVeManager* manager = veManager();
+    ASSERT_NE(manager, nullptr);
+    IVeTextureManager* textures = manager->getTextureManager();
+    ASSERT_NE(textures, nullptr);
+    EXPECT_NE(textures->getCubeTexture(kData + "sky00.png"), nullptr);
+    IVeSurfaceManager* surfaces = manager->getSurfaceManager();
+    ASSERT_NE(surfaces, nullptr);
+    IVeSurface* surface = surfaces->createSurface("lightwave");
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->getType(), VE_SURFACE_LIGHTWAVE);
+    surface->drop();
 }
 
 // The renderer names the pass; the node draws only that pass's materials.
