@@ -1,5 +1,6 @@
 #include "scene/SceneText.h"
 
+#include "scene/SceneChunkIds.h"
 #include "app/Reporter.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneWriter.h"
@@ -13,13 +14,7 @@
 
 namespace {
 
-constexpr uint32_t ID_VORN = veChunkId("VORN");
-constexpr uint32_t ID_NAME = veChunkId("NAME");
-constexpr uint32_t ID_FNAM = veChunkId("FNAM");
-constexpr uint32_t ID_PROP = veChunkId("PROP");
-constexpr uint32_t ID_TYPE = veChunkId("TYPE");
-constexpr uint32_t ID_VRUN = veChunkId("VRUN");
-constexpr uint32_t ID_VDAT = veChunkId("VDAT");
+using namespace scenechunk;
 
 const char* const PROP_TYPES[] = {nullptr, "int", "float", "string", "vec", "int2", "float2"};
 

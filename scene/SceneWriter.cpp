@@ -1,15 +1,12 @@
 #include "scene/SceneWriter.h"
 
+#include "scene/SceneChunkIds.h"
 #include "scene/SceneFile.h"
 
 #include <cstring>
 
 namespace {
-constexpr uint32_t ID_SCEN = veChunkId("SCEN");
-constexpr uint32_t ID_PROP = veChunkId("PROP");
-constexpr uint32_t ID_TYPE = veChunkId("TYPE");
-constexpr uint32_t ID_VRUN = veChunkId("VRUN");
-constexpr uint32_t ID_VDAT = veChunkId("VDAT");
+using namespace scenechunk;
 
 std::string idText(uint32_t id)
 {
