@@ -71,13 +71,6 @@ public:
     SVeObject* get(int id);
     SVeObject* firstVisible() const { return visibleHead_; }
 
-    // Light-pass helpers' view of the objects that is independent of IDs.
-    template <typename F> void forEachVisible(F f) const
-    {
-        for (SVeObject* o = visibleHead_; o; o = o->nextVisible)
-            f(*o);
-    }
-
 private:
     void makeVisible(SVeObject& object);
     void makeInvisible(SVeObject& object);
