@@ -1,5 +1,6 @@
 #include "mesh/CVeMeshSceneNode.h"
 #include "mesh/CVeObjects.h"
+#include "mesh/MorphFiles.h"
 #include "mesh/PutUv2InBinormal.h"
 #include "mesh/XFileCheck.h"
 #include "app/Reporter.h"
@@ -309,6 +310,27 @@ TEST_F(ObjectsTest, PutUv2InBinormalCopiesOrNamesTheMismatch)
     EXPECT_TRUE(capture.contains("putUV2inBinormal: originalMeshBuffer Type != EVT_2TCOORDS"));
     pair.source->drop();
     pair.tangent->drop();
+}
+
+TEST(MorphFiles, XmorphFirstThenMorph1WithTheMeshExtension)
+{
+    static std::vector<std::string> present;
+    auto exists = [](const std::string& p) {
+        for (const std::string& q : present)
+            if (p == q)
+                return true;
+        return false;
+    };
+    struct { std::vector<std::string> files; const char* mesh; const char* morph; } cases[] = {
+        {{"obj.layer1.xmorph", "obj.layer1.morph1.x"}, "obj.layer1.x", "obj.layer1.xmorph"},
+        {{"obj.layer1.morph1.x"}, "obj.layer1.x", "obj.layer1.morph1.x"},
+        {{"obj.xmorph"}, "obj.layer1.x", ""},
+        {{}, "obj.x", ""},
+    };
+    for (auto& c : cases) {
+        present = c.files;
+        EXPECT_EQ(veMorphFileFor(c.mesh, exists), c.morph) << c.mesh;
+    }
 }
 
 TEST(XFileCheck, RefusesCountsTheFileCannotHold)
