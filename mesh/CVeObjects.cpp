@@ -59,6 +59,27 @@ std::string resolveThroughResourceSearch(const std::string& path)
     return findResourceFile(path.c_str());
 }
 
+// Every index must name a vertex of its buffer, or drawing reads past the
+// vertex array.
+bool indicesInRange(scene::IMesh* mesh, std::string& problem)
+{
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+        const u32 vertices = buffer->getVertexCount();
+        for (u32 i = 0; i < buffer->getIndexCount(); ++i) {
+            const u32 index = buffer->getIndexType() == video::EIT_16BIT
+                                  ? buffer->getIndices()[i]
+                                  : reinterpret_cast<const u32*>(buffer->getIndices())[i];
+            if (index >= vertices) {
+                problem = "buffer " + std::to_string(b) + " uses vertex " + std::to_string(index) + " of " +
+                          std::to_string(vertices);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 CVeObjects::CVeObjects(scene::ISceneManager* sceneManager, IdTable* table)
@@ -141,6 +162,11 @@ int CVeObjects::LoadObject(const char* path, int id)
     scene::IAnimatedMesh* mesh = smgr_->getMesh(resolved.c_str());
     if (!mesh)
         return fail(1, "Failed to load mesh '%s'");
+    if (!indicesInRange(mesh, problem)) {
+        logMessage(LOG_ERROR, "Mesh '%s': %s", resolved.c_str(), problem.c_str());
+        smgr_->getMeshCache()->removeMesh(mesh);
+        return fail(1, "Failed to load mesh '%s'");
+    }
     checkVertexCounts(id, path, mesh);
 
     o->staticNode = mesh->getFrameCount() <= 1;

@@ -1,6 +1,8 @@
 #include "mesh/XFileCheck.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,6 +39,201 @@ size_t skipSpace(const char* d, size_t n, size_t i)
     return i;
 }
 
+
+// Reads the numbers of a text body one after the other: blanks, commas,
+// semicolons and comments separate them.
+struct NumberReader {
+    const char* d;
+    size_t n;
+    size_t i;
+
+    void skip()
+    {
+        i = skipSpace(d, n, i);
+        while (i < n && (d[i] == ',' || d[i] == ';')) {
+            ++i;
+            i = skipSpace(d, n, i);
+        }
+    }
+    bool atNumber()
+    {
+        skip();
+        return i < n && (std::isdigit(static_cast<unsigned char>(d[i])) || d[i] == '-' || d[i] == '+' || d[i] == '.');
+    }
+    bool number(double& v)
+    {
+        if (!atNumber())
+            return false;
+        char text[64];
+        size_t len = 0;
+        while (i < n && len < sizeof text - 1 &&
+               (std::isdigit(static_cast<unsigned char>(d[i])) || std::strchr("+-.eE", d[i])))
+            text[len++] = d[i++];
+        text[len] = 0;
+        char* end = nullptr;
+        v = std::strtod(text, &end);
+        return end && *end == 0;
+    }
+    bool count(long long& v, long long limit)
+    {
+        double x;
+        if (!number(x) || x < 0 || x != double((long long)x) || x > double(limit))
+            return false;
+        v = (long long)x;
+        return true;
+    }
+};
+
+// The body of a Mesh or MeshNormals: `count` vectors, then faces whose
+// indices must name them. Returns the vector count, or -1 with a problem.
+long long vectorsAndFaces(NumberReader& r, const std::string& what, std::string& problem)
+{
+    long long vectors = 0, faces = 0;
+    double x;
+    if (!r.count(vectors, (long long)(r.n)))
+        return problem = what + ": no element count", -1;
+    for (long long v = 0; v < vectors * 3; ++v)
+        if (!r.number(x))
+            return problem = what + ": fewer values than its " + std::to_string(vectors) + " vectors need", -1;
+    if (!r.count(faces, (long long)(r.n)))
+        return problem = what + ": no face count after its vectors (wrong vector count?)", -1;
+    for (long long f = 0; f < faces; ++f) {
+        long long corners = 0;
+        if (!r.count(corners, 64) || corners < 3)
+            return problem = what + ": face " + std::to_string(f) + " is damaged", -1;
+        for (long long c = 0; c < corners; ++c) {
+            long long index = 0;
+            if (!r.count(index, vectors - 1))
+                return problem = what + ": face " + std::to_string(f) + " names a vector that does not exist", -1;
+        }
+    }
+    if (r.atNumber())
+        return problem = what + ": more values than its counts say", -1;
+    return vectors;
+}
+
+// Braces must pair up: a file cut short leaves objects open, and the loader
+// does not survive reading one.
+bool textBracesBalanced(const char* d, size_t n, std::string& problem)
+{
+    long depth = 0;
+    for (size_t i = 16; i < n; ++i) {
+        const char c = d[i];
+        if (c == '#' || (c == '/' && i + 1 < n && d[i + 1] == '/')) {
+            while (i < n && d[i] != '\n')
+                ++i;
+        } else if (c == '"') {
+            ++i;
+            while (i < n && d[i] != '"')
+                ++i;
+            if (i >= n) {
+                problem = "a string is not closed";
+                return false;
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth < 0) {
+                problem = "a closing brace without its opening one";
+                return false;
+            }
+        }
+    }
+    if (depth != 0) {
+        problem = "the file ends inside an object (cut short?)";
+        return false;
+    }
+    return true;
+}
+
+uint32_t le(const unsigned char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+// Walks the tokens of the binary form: every token must lie inside the file
+// and braces must pair up.
+bool binaryTokensSound(const char* data, size_t n, std::string& problem)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(data);
+    const size_t floatBytes = std::memcmp(data + 12, "0064", 4) == 0 ? 8 : 4;
+    size_t i = 16;
+    long depth = 0;
+    auto need = [&](size_t bytes) {
+        if (bytes > n - i) {
+            problem = "a token runs past the end of the file (cut short?)";
+            return false;
+        }
+        return true;
+    };
+    while (i < n) {
+        if (!need(2))
+            return false;
+        const uint32_t token = le(d + i, 2);
+        i += 2;
+        size_t skip = 0;
+        switch (token) {
+        case 1: // name: count, characters
+        case 2: // string: count, characters, terminator
+            if (!need(4))
+                return false;
+            skip = le(d + i, 4);
+            i += 4;
+            if (skip > n - i) {
+                problem = "a name or string runs past the end of the file";
+                return false;
+            }
+            i += skip;
+            if (token == 2) {
+                if (!need(2))
+                    return false;
+                i += 2;
+            }
+            break;
+        case 3: // integer
+            if (!need(4))
+                return false;
+            i += 4;
+            break;
+        case 5: // GUID
+            if (!need(16))
+                return false;
+            i += 16;
+            break;
+        case 6: // integer list
+        case 7: { // float list
+            if (!need(4))
+                return false;
+            const uint64_t count = le(d + i, 4);
+            i += 4;
+            const uint64_t bytes = count * (token == 6 ? 4 : floatBytes);
+            if (bytes > n - i) {
+                problem = "a list of " + std::to_string(count) + " values runs past the end of the file";
+                return false;
+            }
+            i += size_t(bytes);
+            break;
+        }
+        case 10: ++depth; break;
+        case 11:
+            if (--depth < 0) {
+                problem = "a closing brace without its opening one";
+                return false;
+            }
+            break;
+        default: break; // punctuation and keywords carry no data
+        }
+    }
+    if (depth != 0) {
+        problem = "the file ends inside an object (cut short?)";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool veCheckXFile(const char* data, size_t size, std::string& problem)
@@ -45,8 +242,13 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
         problem = "not a DirectX .x file";
         return false;
     }
+    if (std::memcmp(data + 8, "bin ", 4) == 0)
+        return binaryTokensSound(data, size, problem);
     if (std::memcmp(data + 8, "txt ", 4) != 0)
         return true;
+    if (!textBracesBalanced(data, size, problem))
+        return false;
+    long long meshVertices = -1; // of the Mesh whose parts follow
     size_t i = 16;
     while (i < size) {
         i = skipSpace(data, size, i);
@@ -60,6 +262,12 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
         while (i < size && isWordChar(data[i]))
             ++i;
         std::string word(data + start, i - start);
+        if (word == "template") {
+            // A template declaration describes a layout and holds no data.
+            while (i < size && data[i] != '}')
+                ++i;
+            continue;
+        }
         if (!isCounted(word))
             continue;
         // optional object name, then the opening brace, then the count
@@ -79,10 +287,46 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
             ++j;
             ++digits;
         }
-        if (digits == 0)
-            continue;
+        if (digits == 0) {
+            if (j < size && (data[j] == '{' || data[j] == '}'))
+                continue;
+            problem = word + ": no element count";
+            return false;
+        }
         if (count > (size - j) / 2) {
             problem = word + " declares " + std::to_string(count) + " elements but the file is too short for them";
+            return false;
+        }
+        if (word == "Mesh" || word == "MeshNormals") {
+            NumberReader r{data, size, j - digits};
+            const long long vectors = vectorsAndFaces(r, word, problem);
+            if (vectors < 0)
+                return false;
+            if (word == "Mesh")
+                meshVertices = vectors;
+            j = r.i;
+        } else if (word == "MeshMaterialList") {
+            NumberReader r{data, size, j - digits};
+            long long materials = 0, indices = 0, index = 0;
+            r.count(materials, 1 << 16);
+            if (!r.count(indices, (long long)size)) {
+                problem = "MeshMaterialList: no face count";
+                return false;
+            }
+            for (long long f = 0; f < indices; ++f) {
+                if (!r.count(index, materials - 1)) {
+                    problem = "MeshMaterialList: face " + std::to_string(f) + " names a material that does not exist";
+                    return false;
+                }
+            }
+            if (r.atNumber()) {
+                problem = "MeshMaterialList: more values than its counts say";
+                return false;
+            }
+            j = r.i;
+        } else if (word == "MeshTextureCoords" && meshVertices >= 0 && (long long)count != meshVertices) {
+            problem = "MeshTextureCoords: " + std::to_string(count) + " coordinates for " +
+                      std::to_string(meshVertices) + " vertices";
             return false;
         }
         i = j;

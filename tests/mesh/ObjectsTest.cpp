@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace irr;
@@ -117,6 +119,71 @@ TEST_F(ObjectsTest, CorpusMeshesLoadOrFailCleanly)
     EXPECT_NE(objects->find(10)->node->getMaterial(0).getTexture(0), nullptr);
     EXPECT_EQ(objects->find(15)->node->getMaterial(0).getTexture(0), nullptr);
     EXPECT_EQ(objects->TotalObjectFrames(14), 24);
+}
+
+// Meshes cut short anywhere load or fail with the mesh message; none may
+// bring the process down (Irrlicht's loader crashes on such files when it
+// is handed them).
+TEST_F(ObjectsTest, MeshesCutShortNeverCrash)
+{
+    std::vector<std::string> sources = {kData + "cube.x", kData + "bar_skinned.x"};
+    const std::string corpus = std::string(VE_CORPUS_DIR) + "/x/";
+    for (const char* f : {"test_cube_binary.x", "tiger.x", "anim_test.x"})
+        if (std::filesystem::exists(corpus + f))
+            sources.push_back(corpus + f);
+    const std::filesystem::path dir = std::filesystem::path(VE_BINARY_DIR) / "x_cut";
+    std::filesystem::create_directories(dir);
+    int id = 100;
+    for (const std::string& source : sources) {
+        std::ifstream in(source, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int tenth = 1; tenth <= 9; ++tenth) {
+            const std::string cut = (dir / (std::filesystem::path(source).stem().string() + "_" +
+                                               std::to_string(tenth) + ".x")).string();
+            std::ofstream(cut, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * tenth / 10));
+            SCOPED_TRACE(cut);
+            clearLastError();
+            if (objects->LoadObject(cut.c_str(), id) == 0) {
+                objects->DeleteObject(id);
+            } else {
+                EXPECT_EQ(lastError(nullptr), "Failed to load mesh '" + cut + "'");
+            }
+            ++id;
+        }
+    }
+}
+
+// Damaged counts and indices in a mesh are refused before anything draws.
+TEST_F(ObjectsTest, DamagedMeshStructureIsRefused)
+{
+    std::ifstream in(kData + "cube.x");
+    const std::string cube((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = cube;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct { const char* name; std::string text; const char* problem; } cases[] = {
+        {"fewer_vertices", replaced("Mesh Cube {\n 24;", "Mesh Cube {\n 23;"), "Mesh: face 0 is damaged"},
+        {"more_vertices", replaced("Mesh Cube {\n 24;", "Mesh Cube {\n 25;"), "Mesh: face 0 is damaged"},
+        {"face_index", replaced(" 3;0,1,2;,", " 3;0,1,99;,"), "Mesh: face 0 names a vector that does not exist"},
+        {"normal_index", replaced("  3;0,1,2;,", "  3;0,1,77;,"), "MeshNormals: face 0 names a vector that does not exist"},
+        {"uv_count", replaced("MeshTextureCoords {\n  24;", "MeshTextureCoords {\n  20;"),
+            "MeshTextureCoords: 20 coordinates for 24 vertices"},
+    };
+    const std::filesystem::path dir = std::filesystem::path(VE_BINARY_DIR) / "x_damaged";
+    std::filesystem::create_directories(dir);
+    int id = 300;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / (std::string(c.name) + ".x")).string();
+        std::ofstream(path) << c.text;
+        capture.clear();
+        EXPECT_EQ(objects->LoadObject(path.c_str(), id), -1);
+        EXPECT_TRUE(capture.contains(c.problem)) << capture.all();
+        EXPECT_EQ(objects->ObjectExist(id++), 0);
+    }
 }
 
 TEST_F(ObjectsTest, BadIdsAndMissingFilesReportTheTableText)
@@ -335,17 +402,26 @@ TEST(MorphFiles, XmorphFirstThenMorph1WithTheMeshExtension)
 
 TEST(XFileCheck, RefusesCountsTheFileCannotHold)
 {
-    struct { const char* text; bool ok; } cases[] = {
-        {"xof 0303txt 0032\nMesh m {\n 178956970;\n 0.0;0.0;0.0;;\n}\n", false},
-        {"xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n", true},
-        {"xof 0303txt 0032\nMesh m { 1; 0;0;0;; 1; 3;0,0,0;; MeshNormals { 999999; 0;0;1;; } }\n", false},
-        {"xof 0303txt 0032\n// Mesh { 99999999;\nMesh m { 1; 0;0;0;; 0;; }\n", true},
-        {"xof 0303bin 0032\x01\x02", true}, // binary files go to the loader unchecked
-        {"hello", false},
+    using namespace std::string_literals;
+    struct { std::string text; bool ok; } cases[] = {
+        {"xof 0303txt 0032\nMesh m {\n 178956970;\n 0.0;0.0;0.0;;\n}\n"s, false},
+        {"xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n"s, true},
+        {"xof 0303txt 0032\nMesh m { 1; 0;0;0;; 1; 3;0,0,0;; MeshNormals { 999999; 0;0;1;; } }\n"s, false},
+        {"xof 0303txt 0032\n// Mesh { 99999999;\nMesh m { 1; 0;0;0;; 0;; }\n"s, true},
+        {"xof 0303txt 0032\nMesh m { 1; 0;0;0;; 1; 3;0,0,0;;\n"s, false},          // cut short: an object left open
+        {"xof 0303txt 0032\nMesh m { 1; 0;0;0;; } }\n"s, false},                 // a brace too many
+        {"xof 0303txt 0032\ntemplate Mesh { <3D82AB44-62DA-11cf-AB39-0020AF71E433> DWORD nVertices; }\n"s, true},
+        {"xof 0303txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; } }\n"s, false},
+        {"xof 0303txt 0032\nMaterial { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a}b.png\"; } }\n"s, true},        // braces inside strings do not count
+        {"xof 0303bin 0032\x0a\x00\x0b\x00"s, true},                          // { }
+        {"xof 0303bin 0032\x0a\x00"s, false},                                 // { left open
+        {"xof 0303bin 0032\x07\x00\x10\x00\x00\x00\x00\x00"s, false},       // 16 floats promised, none there
+        {"xof 0303tzip0032\x01\x02"s, true},                                  // compressed: the loader's business
+        {"hello"s, false},
     };
     for (auto& c : cases) {
         std::string problem;
-        EXPECT_EQ(veCheckXFile(c.text, std::strlen(c.text), problem), c.ok) << c.text << problem;
+        EXPECT_EQ(veCheckXFile(c.text.data(), c.text.size(), problem), c.ok) << c.text << problem;
     }
 }
 
