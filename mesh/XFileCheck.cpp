@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,41 @@ struct NumberReader {
         v = std::strtod(text, &end);
         return end && *end == 0;
     }
+    // Counts and indices are plain decimal integers ("4." or "4e0" are not).
+    bool count(long long& v, long long limit)
+    {
+        if (!atNumber())
+            return false;
+        const size_t start = i;
+        double x;
+        if (!number(x))
+            return false;
+        for (size_t k = start; k < i; ++k)
+            if (!std::isdigit(static_cast<unsigned char>(d[k])))
+                return false;
+        if (x > double(limit))
+            return false;
+        v = (long long)x;
+        return true;
+    }
+};
+
+// The body of a Mesh or MeshNormals: `count` vectors, then faces whose
+// indices must name them. Returns the vector count, or -1 with a problem.
+// The numbers of one object of the binary form, in file order.
+struct ListReader {
+    const std::vector<double>& values;
+    size_t n; // counts above this are implausible
+    size_t i = 0;
+
+    bool atNumber() const { return i < values.size(); }
+    bool number(double& v)
+    {
+        if (i >= values.size())
+            return false;
+        v = values[i++];
+        return true;
+    }
     bool count(long long& v, long long limit)
     {
         double x;
@@ -84,9 +120,8 @@ struct NumberReader {
     }
 };
 
-// The body of a Mesh or MeshNormals: `count` vectors, then faces whose
-// indices must name them. Returns the vector count, or -1 with a problem.
-long long vectorsAndFaces(NumberReader& r, const std::string& what, std::string& problem)
+template <typename Reader>
+long long vectorsAndFaces(Reader& r, const std::string& what, std::string& problem)
 {
     long long vectors = 0, faces = 0;
     double x;
@@ -110,6 +145,29 @@ long long vectorsAndFaces(NumberReader& r, const std::string& what, std::string&
     if (r.atNumber())
         return problem = what + ": more values than its counts say", -1;
     return vectors;
+}
+
+// nMaterials, nFaceIndexes, then that many material numbers.
+template <typename Reader>
+bool materialListSound(Reader& r, std::string& problem)
+{
+    long long materials = 0, indices = 0, index = 0;
+    r.count(materials, 1 << 16);
+    if (!r.count(indices, (long long)r.n)) {
+        problem = "MeshMaterialList: no face count";
+        return false;
+    }
+    for (long long f = 0; f < indices; ++f) {
+        if (!r.count(index, materials - 1)) {
+            problem = "MeshMaterialList: face " + std::to_string(f) + " names a material that does not exist";
+            return false;
+        }
+    }
+    if (r.atNumber()) {
+        problem = "MeshMaterialList: more values than its counts say";
+        return false;
+    }
+    return true;
 }
 
 // Braces must pair up: a file cut short leaves objects open, and the loader
@@ -156,9 +214,53 @@ uint32_t le(const unsigned char* p, int bytes)
 
 // Walks the tokens of the binary form: every token must lie inside the file
 // and braces must pair up.
+struct BinaryToken {
+    uint32_t type;
+    std::string name;           // names
+    std::vector<double> values; // integers and lists
+};
+
+// The objects the loader trusts, checked as in the text form.
+bool binaryObjectsSound(const std::vector<BinaryToken>& tokens, std::string& problem)
+{
+    long long meshVertices = -1;
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const BinaryToken& token = tokens[t];
+        if (token.type != 1 || !isCounted(token.name) || (t > 0 && tokens[t - 1].type == 31))
+            continue;
+        size_t k = t + 1;
+        if (k < tokens.size() && tokens[k].type == 1)
+            ++k; // the object's own name
+        if (k < tokens.size() && tokens[k].type == 5)
+            ++k;
+        if (k >= tokens.size() || tokens[k].type != 10)
+            continue; // a reference, not an object
+        std::vector<double> values;
+        for (++k; k < tokens.size() && (tokens[k].type == 3 || tokens[k].type == 6 || tokens[k].type == 7); ++k)
+            values.insert(values.end(), tokens[k].values.begin(), tokens[k].values.end());
+        ListReader r{values, values.size()};
+        if (token.name == "Mesh" || token.name == "MeshNormals") {
+            const long long vectors = vectorsAndFaces(r, token.name, problem);
+            if (vectors < 0)
+                return false;
+            if (token.name == "Mesh")
+                meshVertices = vectors;
+        } else if (token.name == "MeshMaterialList") {
+            if (!materialListSound(r, problem))
+                return false;
+        } else if (token.name == "MeshTextureCoords" && meshVertices >= 0 &&
+                   (values.empty() || (long long)values[0] != meshVertices)) {
+            problem = "MeshTextureCoords: coordinates do not match the " + std::to_string(meshVertices) + " vertices";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool binaryTokensSound(const char* data, size_t n, std::string& problem)
 {
     const auto* d = reinterpret_cast<const unsigned char*>(data);
+    std::vector<BinaryToken> tokens;
     const size_t floatBytes = std::memcmp(data + 12, "0064", 4) == 0 ? 8 : 4;
     size_t i = 16;
     long depth = 0;
@@ -175,6 +277,8 @@ bool binaryTokensSound(const char* data, size_t n, std::string& problem)
         const uint32_t token = le(d + i, 2);
         i += 2;
         size_t skip = 0;
+        tokens.push_back({token, {}, {}});
+        BinaryToken& current = tokens.back();
         switch (token) {
         case 1: // name: count, characters
         case 2: // string: count, characters, terminator
@@ -186,6 +290,8 @@ bool binaryTokensSound(const char* data, size_t n, std::string& problem)
                 problem = "a name or string runs past the end of the file";
                 return false;
             }
+            if (token == 1)
+                current.name.assign(data + i, skip);
             i += skip;
             if (token == 2) {
                 if (!need(2))
@@ -196,6 +302,7 @@ bool binaryTokensSound(const char* data, size_t n, std::string& problem)
         case 3: // integer
             if (!need(4))
                 return false;
+            current.values.push_back(double(le(d + i, 4)));
             i += 4;
             break;
         case 5: // GUID
@@ -214,6 +321,20 @@ bool binaryTokensSound(const char* data, size_t n, std::string& problem)
                 problem = "a list of " + std::to_string(count) + " values runs past the end of the file";
                 return false;
             }
+            for (uint64_t v = 0; v < count; ++v) {
+                const unsigned char* at = d + i + v * (token == 6 ? 4 : floatBytes);
+                if (token == 6) {
+                    current.values.push_back(double(le(at, 4)));
+                } else if (floatBytes == 4) {
+                    float f;
+                    std::memcpy(&f, at, 4);
+                    current.values.push_back(double(f));
+                } else {
+                    double f;
+                    std::memcpy(&f, at, 8);
+                    current.values.push_back(f);
+                }
+            }
             i += size_t(bytes);
             break;
         }
@@ -231,7 +352,7 @@ bool binaryTokensSound(const char* data, size_t n, std::string& problem)
         problem = "the file ends inside an object (cut short?)";
         return false;
     }
-    return true;
+    return binaryObjectsSound(tokens, problem);
 }
 
 } // namespace
@@ -307,22 +428,8 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
             j = r.i;
         } else if (word == "MeshMaterialList") {
             NumberReader r{data, size, j - digits};
-            long long materials = 0, indices = 0, index = 0;
-            r.count(materials, 1 << 16);
-            if (!r.count(indices, (long long)size)) {
-                problem = "MeshMaterialList: no face count";
+            if (!materialListSound(r, problem))
                 return false;
-            }
-            for (long long f = 0; f < indices; ++f) {
-                if (!r.count(index, materials - 1)) {
-                    problem = "MeshMaterialList: face " + std::to_string(f) + " names a material that does not exist";
-                    return false;
-                }
-            }
-            if (r.atNumber()) {
-                problem = "MeshMaterialList: more values than its counts say";
-                return false;
-            }
             j = r.i;
         } else if (word == "MeshTextureCoords" && meshVertices >= 0 && (long long)count != meshVertices) {
             problem = "MeshTextureCoords: " + std::to_string(count) + " coordinates for " +

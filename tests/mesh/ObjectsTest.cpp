@@ -168,6 +168,7 @@ TEST_F(ObjectsTest, DamagedMeshStructureIsRefused)
         {"fewer_vertices", replaced("Mesh Cube {\n 24;", "Mesh Cube {\n 23;"), "Mesh: face 0 is damaged"},
         {"more_vertices", replaced("Mesh Cube {\n 24;", "Mesh Cube {\n 25;"), "Mesh: face 0 is damaged"},
         {"face_index", replaced(" 3;0,1,2;,", " 3;0,1,99;,"), "Mesh: face 0 names a vector that does not exist"},
+        {"fractional_index", replaced(" 3;0,1,2;,", " 3;0,1.,2;,"), "Mesh: face 0 names a vector that does not exist"},
         {"normal_index", replaced("  3;0,1,2;,", "  3;0,1,77;,"), "MeshNormals: face 0 names a vector that does not exist"},
         {"uv_count", replaced("MeshTextureCoords {\n  24;", "MeshTextureCoords {\n  20;"),
             "MeshTextureCoords: 20 coordinates for 24 vertices"},
