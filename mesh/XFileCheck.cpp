@@ -170,6 +170,46 @@ bool materialListSound(Reader& r, std::string& problem)
     return true;
 }
 
+// A frame's matrix is sixteen numbers; DeclData is nElements, four words per
+// element, nDWords and that many words.
+template <typename Reader>
+bool fixedListsSound(Reader& r, const std::string& what, std::string& problem)
+{
+    double x;
+    if (what == "FrameTransformMatrix") {
+        for (int k = 0; k < 16; ++k)
+            if (!r.number(x)) {
+                problem = "FrameTransformMatrix: fewer than 16 values";
+                return false;
+            }
+    } else {
+        long long elements = 0, words = 0, value = 0;
+        if (!r.count(elements, 64)) {
+            problem = "DeclData: no element count";
+            return false;
+        }
+        for (long long k = 0; k < elements * 4; ++k)
+            if (!r.count(value, 0xFFFF)) {
+                problem = "DeclData: element " + std::to_string(k / 4) + " is damaged";
+                return false;
+            }
+        if (!r.count(words, (long long)r.n)) {
+            problem = "DeclData: no word count";
+            return false;
+        }
+        for (long long k = 0; k < words; ++k)
+            if (!r.count(value, 0xFFFFFFFFLL)) {
+                problem = "DeclData: fewer words than its count says";
+                return false;
+            }
+    }
+    if (r.atNumber()) {
+        problem = what + ": more values than it holds";
+        return false;
+    }
+    return true;
+}
+
 // Braces must pair up: a file cut short leaves objects open, and the loader
 // does not survive reading one.
 bool textBracesBalanced(const char* d, size_t n, std::string& problem)
@@ -226,7 +266,8 @@ bool binaryObjectsSound(const std::vector<BinaryToken>& tokens, std::string& pro
     long long meshVertices = -1;
     for (size_t t = 0; t < tokens.size(); ++t) {
         const BinaryToken& token = tokens[t];
-        if (token.type != 1 || !isCounted(token.name) || (t > 0 && tokens[t - 1].type == 31))
+        const bool fixed = token.name == "FrameTransformMatrix" || token.name == "DeclData";
+        if (token.type != 1 || !(fixed || isCounted(token.name)) || (t > 0 && tokens[t - 1].type == 31))
             continue;
         size_t k = t + 1;
         if (k < tokens.size() && tokens[k].type == 1)
@@ -239,7 +280,10 @@ bool binaryObjectsSound(const std::vector<BinaryToken>& tokens, std::string& pro
         for (++k; k < tokens.size() && (tokens[k].type == 3 || tokens[k].type == 6 || tokens[k].type == 7); ++k)
             values.insert(values.end(), tokens[k].values.begin(), tokens[k].values.end());
         ListReader r{values, values.size()};
-        if (token.name == "Mesh" || token.name == "MeshNormals") {
+        if (fixed) {
+            if (!fixedListsSound(r, token.name, problem))
+                return false;
+        } else if (token.name == "Mesh" || token.name == "MeshNormals") {
             const long long vectors = vectorsAndFaces(r, token.name, problem);
             if (vectors < 0)
                 return false;
@@ -387,6 +431,19 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
             // A template declaration describes a layout and holds no data.
             while (i < size && data[i] != '}')
                 ++i;
+            continue;
+        }
+        if (word == "FrameTransformMatrix" || word == "DeclData") {
+            size_t j = skipSpace(data, size, i);
+            while (j < size && isWordChar(data[j]))
+                ++j;
+            j = skipSpace(data, size, j);
+            if (j >= size || data[j] != '{')
+                continue;
+            NumberReader r{data, size, j + 1};
+            if (!fixedListsSound(r, word, problem))
+                return false;
+            i = r.i;
             continue;
         }
         if (!isCounted(word))
