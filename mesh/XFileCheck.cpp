@@ -1,5 +1,6 @@
 #include "mesh/XFileCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -147,11 +148,13 @@ long long vectorsAndFaces(Reader& r, const std::string& what, std::string& probl
     return vectors;
 }
 
-// nMaterials, nFaceIndexes, then that many material numbers.
+// nMaterials, nFaceIndexes, then that many material numbers; `highest` gets
+// the largest material number a face uses.
 template <typename Reader>
-bool materialListSound(Reader& r, std::string& problem)
+bool materialListSound(Reader& r, std::string& problem, long long& highest)
 {
     long long materials = 0, indices = 0, index = 0;
+    highest = -1;
     r.count(materials, 1 << 16);
     if (!r.count(indices, (long long)r.n)) {
         problem = "MeshMaterialList: no face count";
@@ -162,9 +165,152 @@ bool materialListSound(Reader& r, std::string& problem)
             problem = "MeshMaterialList: face " + std::to_string(f) + " names a material that does not exist";
             return false;
         }
+        if (index > highest)
+            highest = index;
     }
     if (r.atNumber()) {
         problem = "MeshMaterialList: more values than its counts say";
+        return false;
+    }
+    return true;
+}
+
+// Splits text the way Irrlicht's .x loader does: braces, semicolons and
+// commas stand alone, anything else runs to the next blank or one of them.
+// Quotes mean nothing to it, so they mean nothing here.
+struct LoaderTokens {
+    const char* d;
+    size_t n;
+    size_t i;
+
+    static bool delimiter(char c) { return c == '{' || c == '}' || c == ';' || c == ','; }
+    std::string next()
+    {
+        i = skipSpace(d, n, i);
+        if (i >= n)
+            return {};
+        if (delimiter(d[i]))
+            return std::string(1, d[i++]);
+        const size_t start = i;
+        while (i < n && !std::isspace(static_cast<unsigned char>(d[i])) && !delimiter(d[i]))
+            ++i;
+        return std::string(d + start, i - start);
+    }
+    std::string peek()
+    {
+        const size_t keep = i;
+        std::string t = next();
+        i = keep;
+        return t;
+    }
+    // Past the object whose opening brace has just been read.
+    bool skipObject()
+    {
+        for (int depth = 1; depth > 0;) {
+            const std::string t = next();
+            if (t.empty())
+                return false;
+            depth += t == "{" ? 1 : t == "}" ? -1 : 0;
+        }
+        return true;
+    }
+};
+
+bool isNumberToken(const std::string& t)
+{
+    return !t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-' || t[0] == '+' || t[0] == '.');
+}
+
+bool isTextureName(std::string word)
+{
+    for (char& c : word)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return word == "texturefilename" || word == "normalmapfilename";
+}
+
+// The loader reads a texture name as a quoted string with its semicolon
+// straight after and then the closing brace; anything else leaves it inside
+// the Material, where it skips whatever follows as an unknown object.
+bool textureNameSound(LoaderTokens& t, std::string& problem)
+{
+    size_t i = skipSpace(t.d, t.n, t.i);
+    bool ok = i < t.n && t.d[i] == '"';
+    if (ok) {
+        ++i;
+        while (i < t.n && t.d[i] != '"')
+            ++i;
+        ok = i + 1 < t.n && t.d[i + 1] == ';';
+    }
+    if (ok) {
+        LoaderTokens after{t.d, t.n, i + 2};
+        ok = after.next() == "}";
+    }
+    if (!ok)
+        problem = "TextureFilename: not a quoted name with its ';' and closing brace";
+    return ok;
+}
+
+// Irrlicht gives a mesh one buffer per material it finds in the material
+// list and files each face under the buffer its material number names,
+// without checking that the buffer exists. Only objects named exactly
+// "Material" and references "{ name }" count; anything else in the list is
+// skipped whole, and a stray word inside a Material makes the loader skip
+// from there to the next object's end, swallowing the materials after it.
+// So the list's children are walked as the loader walks them and the faces
+// may use no more materials than that finds (one stands in for none).
+bool materialObjectsSound(const char* d, size_t n, size_t at, long long highest, std::string& problem)
+{
+    LoaderTokens t{d, n, at};
+    long long found = 0;
+    for (;;) {
+        const std::string token = t.next();
+        if (token.empty() || token == "}")
+            break;
+        if (token == ";" || token == "," || isNumberToken(token))
+            continue;
+        if (token == "{") { // a reference to a material declared earlier
+            if (!t.skipObject())
+                break;
+            ++found;
+            continue;
+        }
+        // an object: optional name, then its body
+        std::string head = t.next();
+        if (head != "{")
+            head = t.next();
+        if (head != "{") {
+            problem = "MeshMaterialList: '" + token + "' is not followed by an object body";
+            return false;
+        }
+        if (token != "Material") {
+            if (!t.skipObject())
+                break;
+            continue;
+        }
+        // Inside a Material: its numbers, then only `Word [name] { ... }` objects.
+        for (;;) {
+            const std::string inner = t.next();
+            if (inner.empty() || inner == "}")
+                break;
+            if (inner == ";" || inner == "," || isNumberToken(inner))
+                continue;
+            std::string open = inner == "{" ? inner : t.next();
+            if (open != "{" && !open.empty() && open != "}" && t.peek() == "{")
+                open = t.next();
+            if (open != "{") {
+                problem = "Material: '" + inner + "' is not an object";
+                return false;
+            }
+            if (isTextureName(inner) && !textureNameSound(t, problem))
+                return false;
+            if (!t.skipObject())
+                break;
+        }
+        ++found;
+    }
+    if (highest >= std::max(found, 1LL)) {
+        problem = "MeshMaterialList: faces use material " + std::to_string(highest) + " but only " +
+                  std::to_string(found) + " materials are there";
         return false;
     }
     return true;
@@ -290,7 +436,8 @@ bool binaryObjectsSound(const std::vector<BinaryToken>& tokens, std::string& pro
             if (token.name == "Mesh")
                 meshVertices = vectors;
         } else if (token.name == "MeshMaterialList") {
-            if (!materialListSound(r, problem))
+            long long highest = -1;
+            if (!materialListSound(r, problem, highest))
                 return false;
         } else if (token.name == "MeshTextureCoords" && meshVertices >= 0 &&
                    (values.empty() || (long long)values[0] != meshVertices)) {
@@ -485,9 +632,12 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
             j = r.i;
         } else if (word == "MeshMaterialList") {
             NumberReader r{data, size, j - digits};
-            if (!materialListSound(r, problem))
+            long long highest = -1;
+            if (!materialListSound(r, problem, highest))
                 return false;
             j = r.i;
+            if (!materialObjectsSound(data, size, j, highest, problem))
+                return false;
         } else if (word == "MeshTextureCoords" && meshVertices >= 0 && (long long)count != meshVertices) {
             problem = "MeshTextureCoords: " + std::to_string(count) + " coordinates for " +
                       std::to_string(meshVertices) + " vertices";

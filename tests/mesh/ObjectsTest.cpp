@@ -426,4 +426,31 @@ TEST(XFileCheck, RefusesCountsTheFileCannotHold)
     }
 }
 
+// Irrlicht files each face under the buffer of the material it names without
+// checking the buffer exists; these lists lose a material on the loader's way
+// through them, which crashed it.
+TEST(XFileCheck, RefusesMaterialListsTheLoaderLosesMaterialsFrom)
+{
+    using namespace std::string_literals;
+    const std::string head = "xof 0303txt 0032\nMaterial a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n"
+                             "Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,1;;\n"
+                             "MeshMaterialList { 2; 2; 0, 1;;\n"s;
+    const std::string tex = "TextureFilename { \"a.png\"; }"s;
+    struct { std::string body; bool ok; } cases[] = {
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; " + tex + " } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", true},
+        {"{ a } { b } } }", true},                                                          // references count
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Material\xa3" "b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},                        // one short
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; " + tex + " x} Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { x\"a.png\"; } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a.png\" } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a.png\"; x } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+    };
+    for (auto& c : cases) {
+        const std::string text = head + c.body + "\n";
+        std::string problem;
+        EXPECT_EQ(veCheckXFile(text.data(), text.size(), problem), c.ok) << c.body << " " << problem;
+    }
+}
+
 } // namespace
