@@ -69,7 +69,7 @@ struct NumberReader {
         char text[64];
         size_t len = 0;
         while (i < n && len < sizeof text - 1 &&
-               (std::isdigit(static_cast<unsigned char>(d[i])) || std::strchr("+-.eE", d[i])))
+               (std::isdigit(static_cast<unsigned char>(d[i])) || (d[i] != 0 && std::strchr("+-.eE", d[i]))))
             text[len++] = d[i++];
         text[len] = 0;
         char* end = nullptr;
@@ -250,6 +250,15 @@ bool textureNameSound(LoaderTokens& t, std::string& problem)
     return ok;
 }
 
+// An object's name runs, for the loader, to the next blank or delimiter
+// whatever bytes it holds.
+size_t skipObjectName(const char* d, size_t n, size_t i)
+{
+    while (i < n && !std::isspace(static_cast<unsigned char>(d[i])) && !LoaderTokens::delimiter(d[i]))
+        ++i;
+    return i;
+}
+
 // Irrlicht gives a mesh one buffer per material it finds in the material
 // list and files each face under the buffer its material number names,
 // without checking that the buffer exists. Only objects named exactly
@@ -266,7 +275,7 @@ bool materialObjectsSound(const char* d, size_t n, size_t at, long long highest,
         const std::string token = t.next();
         if (token.empty() || token == "}")
             break;
-        if (token == ";" || token == "," || isNumberToken(token))
+        if (token == ";")
             continue;
         if (token == "{") { // a reference to a material declared earlier
             if (!t.skipObject())
@@ -288,12 +297,13 @@ bool materialObjectsSound(const char* d, size_t n, size_t at, long long highest,
             continue;
         }
         // Inside a Material: its numbers, then only `Word [name] { ... }` objects.
-        for (;;) {
+        for (bool inColours = true;;) {
             const std::string inner = t.next();
             if (inner.empty() || inner == "}")
                 break;
-            if (inner == ";" || inner == "," || isNumberToken(inner))
+            if (inner == ";" || (inColours && (inner == "," || isNumberToken(inner))))
                 continue;
+            inColours = false;
             std::string open = inner == "{" ? inner : t.next();
             if (open != "{" && !open.empty() && open != "}" && t.peek() == "{")
                 open = t.next();
@@ -582,8 +592,7 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
         }
         if (word == "FrameTransformMatrix" || word == "DeclData") {
             size_t j = skipSpace(data, size, i);
-            while (j < size && isWordChar(data[j]))
-                ++j;
+            j = skipObjectName(data, size, j);
             j = skipSpace(data, size, j);
             if (j >= size || data[j] != '{')
                 continue;
@@ -597,8 +606,7 @@ bool veCheckXFile(const char* data, size_t size, std::string& problem)
             continue;
         // optional object name, then the opening brace, then the count
         size_t j = skipSpace(data, size, i);
-        while (j < size && isWordChar(data[j]))
-            ++j;
+        j = skipObjectName(data, size, j);
         j = skipSpace(data, size, j);
         if (j >= size || data[j] != '{')
             continue;

@@ -445,12 +445,29 @@ TEST(XFileCheck, RefusesMaterialListsTheLoaderLosesMaterialsFrom)
         {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { x\"a.png\"; } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
         {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a.png\" } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
         {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a.png\"; x } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; " + tex + " 7} Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } 9 Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
     };
     for (auto& c : cases) {
         const std::string text = head + c.body + "\n";
         std::string problem;
         EXPECT_EQ(veCheckXFile(text.data(), text.size(), problem), c.ok) << c.body << " " << problem;
     }
+    // The loader takes a damaged list name for the name as a whole and reads the list.
+    const std::string named = "xof 0303txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                              "MeshMaterialList l\xe5s { 2; 1; 1;; Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }\n"s;
+    std::string problem;
+    EXPECT_FALSE(veCheckXFile(named.data(), named.size(), problem));
+}
+
+// A NUL byte inside a number splits it in two for the loader, which then
+// reads every value after it one place late.
+TEST(XFileCheck, RefusesNulBytesInsideNumbers)
+{
+    using namespace std::string_literals;
+    const std::string text = "xof 0303txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1.5\0" "5;0;; 1; 3;0,1,2;; }\n"s;
+    std::string problem;
+    EXPECT_FALSE(veCheckXFile(text.data(), text.size(), problem));
 }
 
 } // namespace
