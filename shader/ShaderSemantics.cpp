@@ -36,16 +36,6 @@ const char* const kSemanticNames[] = {
 static_assert(sizeof kSemanticNames / sizeof kSemanticNames[0] == 119);
 static_assert(VE_SEM_COUNT == 118);
 
-const char* const kSlotNames[VE_SHADER_SURFACE_SLOTS] = {
-    "BaseColor", "Luminosity", "Diffuse", "Specularity", "Reflectivity", "Transparency", "Translucency", "IOR",
-    "Bump", "Glossiness", "SpecialBuffer1", "SpecialBuffer2", "SpecialBuffer3", "SpecialBuffer4",
-    "DiffuseSharpness", "BumpDropoff", "SmoothingAngle", "ReflectionSeamAngle", "RefractionSeamAngle",
-    "ReflectionBlurring", "RefractionBlurring", "ColorFilter", "ColorHighlights", "AdditiveTransparency",
-    "AlphaValue", "GlowValue", "LineColor", "LineSize", "AlphaOptions", "ReflectionOptions", "RefractionOptions",
-    "Sidedness", "ExcludeFromVStack", "Glow", "RenderOutlines", "ReflectionImage", "RefractionImage",
-    "VertexColoring", "VertexNormal",
-};
-
 } // namespace
 
 int shaderSemanticNumber(const char* word)
@@ -63,13 +53,13 @@ int shaderSemanticNumber(const char* word)
 
 const char* surfaceSlotName(int slot)
 {
-    return slot >= 0 && slot < VE_SHADER_SURFACE_SLOTS ? kSlotNames[slot] : nullptr;
+    return veSurfaceSlotName(slot);
 }
 
 int surfaceSlotNumber(const char* name)
 {
     for (int i = 0; i < VE_SHADER_SURFACE_SLOTS; ++i)
-        if (strcasecmp(name, kSlotNames[i]) == 0)
+        if (strcasecmp(name, veSurfaceSlotName(i)) == 0)
             return i;
     return -1;
 }

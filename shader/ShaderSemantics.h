@@ -1,5 +1,7 @@
 #pragma once
 
+#include "surface/SurfaceRecord.h"
+
 // Semantic numbers of the annotation block, in the order of their names;
 // "Time0_X" and "Time_0_X" share the first. Surface channels are
 // VE_SEMANTIC_SURFACE_BASE + slot (ShaderProgram.h).
@@ -80,7 +82,7 @@ enum EVeSemantic {
     VE_SEM_COUNT
 };
 
-constexpr int VE_SHADER_SURFACE_SLOTS = 39;
+constexpr int VE_SHADER_SURFACE_SLOTS = VE_SURFACE_SLOT_COUNT;
 
 // The semantic number of a value word (semantic names first, then
 // "Surface_" + slot), or -1 when the word is a literal.
