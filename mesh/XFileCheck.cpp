@@ -296,14 +296,31 @@ bool materialObjectsSound(const char* d, size_t n, size_t at, long long highest,
                 break;
             continue;
         }
-        // Inside a Material: its numbers, then only `Word [name] { ... }` objects.
+        // Inside a Material: its eleven colour numbers (the loader reads
+        // exactly that many, from wherever it finds them), then only
+        // `Word [name] { ... }` objects.
+        int colours = 0;
         for (bool inColours = true;;) {
             const std::string inner = t.next();
+            if (inColours && (inner.empty() || !isNumberToken(inner)) && inner != ";" && inner != ",") {
+                if (colours != 11) {
+                    problem = "Material: " + std::to_string(colours) + " colour values instead of 11";
+                    return false;
+                }
+                inColours = false;
+            }
             if (inner.empty() || inner == "}")
                 break;
-            if (inner == ";" || (inColours && (inner == "," || isNumberToken(inner))))
+            if (inner == ";" || (inColours && inner == ","))
                 continue;
-            inColours = false;
+            if (inColours) {
+                if (inner.find_first_not_of("0123456789+-.eE") != std::string::npos) {
+                    problem = "Material: '" + inner + "' is not a number";
+                    return false;
+                }
+                ++colours;
+                continue;
+            }
             std::string open = inner == "{" ? inner : t.next();
             if (open != "{" && !open.empty() && open != "}" && t.peek() == "{")
                 open = t.next();

@@ -447,6 +447,8 @@ TEST(XFileCheck, RefusesMaterialListsTheLoaderLosesMaterialsFrom)
         {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a.png\"; x } } Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
         {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; " + tex + " 7} Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
         {"Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } 9 Material b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
+        // '#' starts a comment to the end of the line, so the loader reads the next material's colours
+        {"Material a { 1;1;1;1;;\n 0;\n 0;0;#0;;\n 0;0;0;;\n " + tex + " }\nMaterial b { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }", false},
     };
     for (auto& c : cases) {
         const std::string text = head + c.body + "\n";
