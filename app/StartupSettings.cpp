@@ -148,10 +148,6 @@ int readStartupSettings(const char* fileName, const char* baseFolder,
 {
     DisplaySettings ds;
     SetupParams sp;
-    sp.cameraNear = 0.1f;
-    sp.cameraFar = 1000.0f;
-    sp.lightPrePass = -1;
-    sp.hideMouse = -1;
     if (baseFolder && *baseFolder)
         appSetBaseFolder(baseFolder);
 
