@@ -349,8 +349,6 @@ void Sync()
         g_hooks.drawStereo(g_ctx);
     } else if (pipeline) {
         g_hooks.drawLightPrePass(g_ctx);
-        endScene();
-        return;
     } else {
         g_ctx.sceneManager->drawAll();
         g_ctx.gui->drawAll();
