@@ -1,8 +1,11 @@
 #include "platform/ExecutablePayload.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -87,15 +90,26 @@ bool platformAppendPayload(const std::string& file, std::uint32_t resource,
                            const void* data, std::size_t size)
 {
     File f(std::fopen(file.c_str(), "ab"));
-    if (!f)
+    if (!f || fseeko(f.get(), 0, SEEK_END) != 0)
+        return false;
+    const off_t before = ftello(f.get());
+    if (before < 0)
         return false;
     unsigned char t[VE_PAYLOAD_TRAILER_SIZE] = {};
     std::memcpy(t, kMagic, sizeof(kMagic));
     writeLe(t + 8, resource, 4);
     writeLe(t + 16, size, 8);
-    if (size && std::fwrite(data, 1, size, f.get()) != size)
-        return false;
-    if (std::fwrite(t, 1, sizeof(t), f.get()) != sizeof(t))
-        return false;
-    return std::fflush(f.get()) == 0;
+    bool written = (!size || std::fwrite(data, 1, size, f.get()) == size) &&
+                   std::fwrite(t, 1, sizeof(t), f.get()) == sizeof(t) &&
+                   std::fflush(f.get()) == 0;
+    if (written)
+        return true;
+    // A payload without its trailer would hide every payload before it:
+    // the file goes back to what it was.
+    const int error = errno;
+    f.reset();
+    const int restored = ::truncate(file.c_str(), before);
+    (void)restored; // if even that fails, the failure reported stands
+    errno = error;
+    return false;
 }

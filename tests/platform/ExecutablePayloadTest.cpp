@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,4 +105,27 @@ TEST_F(PayloadFile, DamagedTrailersFindNothing)
 TEST_F(PayloadFile, AppendToAnUnwritableFileFails)
 {
     EXPECT_FALSE(platformAppendPayload((dir_ / "no" / "such").string(), 500, "x", 1));
+}
+
+TEST_F(PayloadFile, AFailedAppendLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(platformAppendPayload(path_, 500, "PK", 2));
+    const auto sizeBefore = fs::file_size(path_);
+
+    // A file size limit makes the write fail part-way, as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = saved;
+    cap.rlim_cur = sizeBefore + 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cap), 0);
+    const std::string big(64 * 1024, 'D');
+    const bool appended = platformAppendPayload(path_, 501, big.data(), big.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(fs::file_size(path_), sizeBefore);
+    ExecutablePayload p;
+    EXPECT_TRUE(platformFindPayload(path_, 500, p));
 }
