@@ -268,6 +268,14 @@ bool frameSkipped()
     return true;
 }
 
+// A half-made engine would keep its window and workers with no one left to
+// end them.
+void abandonSetup()
+{
+    releaseContext();
+    stopJobs(g_jobs);
+}
+
 } // namespace
 
 void veSetEngineHooks(const SVeEngineHooks& hooks) { g_hooks = hooks; }
@@ -295,10 +303,7 @@ int Setup(const SetupParams& params)
 
     DeviceSettings s = resolveSettings(params);
     if (initEngine(s) != 0) {
-        // A half-made engine would keep its window and workers with no one
-        // left to end them.
-        releaseContext();
-        stopJobs(g_jobs);
+        abandonSetup();
         reportErrorCodeBox(-1, "Setup failed: %s", reason(ReasonSlot::Engine));
         return -1;
     }
@@ -311,8 +316,7 @@ int Setup(const SetupParams& params)
 
     if (setupMusicSystem() != 0) {
         reportErrorCodeBox(-1, "Failed to setup music replay");
-        releaseContext();
-        stopJobs(g_jobs);
+        abandonSetup();
         return -1;
     }
     g_engineSetUp = true;
