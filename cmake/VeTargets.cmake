@@ -14,8 +14,6 @@ endfunction()
 #   A GoogleTest executable registered with CTest. DISPLAY runs it under its
 #   own private Xvfb (tools/with-xvfb.sh) so that tests needing a window pass
 #   on a headless machine, however many run at once.
-#   -noreset: the X server otherwise resets when its last client leaves, and a
-#   test that closes one device and opens the next can meet it mid-reset.
 function(ve_test name)
   cmake_parse_arguments(A "DISPLAY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})

@@ -4,6 +4,8 @@
 # start at the same moment never share or race for a display, as they can
 # with xvfb-run -a.
 set -uo pipefail
+# -noreset: the server otherwise resets when its last client leaves, and a
+# test that closes one device and opens the next can meet it mid-reset.
 tmp="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/log" 2>&1 &
 server=$!
