@@ -29,13 +29,8 @@ bool CThreadPoolMgr::start(int count)
 void CThreadPoolMgr::stop()
 {
     std::lock_guard lock(mutex_);
-    for (CWorkerThread* worker : workers_) {
-        // One worker failing to stop must not keep the others running.
-        try {
-            delete worker;
-        } catch (...) {
-        }
-    }
+    for (CWorkerThread* worker : workers_)
+        delete worker;
     workers_.clear();
 }
 
