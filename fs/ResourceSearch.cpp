@@ -21,22 +21,17 @@ std::string findResourceFile(const char* name)
 {
     if (!name)
         return {};
-    if (fileExists(name))
-        return name;
-    for (const char* sub : RESOURCE_FOLDERS) {
-        std::string path = std::string(sub) + "/" + name;
-        if (fileExists(path.c_str()))
-            return path;
-    }
-    // The base folder is joined as plain text: it is expected to end in a
-    // separator.
-    std::string based = g_baseFolder + name;
-    if (fileExists(based.c_str()))
-        return based;
-    for (const char* sub : RESOURCE_FOLDERS) {
-        std::string path = g_baseFolder + sub + "/" + name;
-        if (fileExists(path.c_str()))
-            return path;
+    // Beside the current folder first, then under the base folder, which is
+    // joined as plain text: it is expected to end in a separator.
+    for (const std::string& base : {std::string(), g_baseFolder}) {
+        std::string direct = base + name;
+        if (fileExists(direct.c_str()))
+            return direct;
+        for (const char* sub : RESOURCE_FOLDERS) {
+            std::string path = base + sub + "/" + name;
+            if (fileExists(path.c_str()))
+                return path;
+        }
     }
     return name;
 }
