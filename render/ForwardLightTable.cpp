@@ -4,6 +4,7 @@
 
 #include <irrlicht.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,19 +65,23 @@ void veUploadForwardLightTable(const SVeForwardLightTable& table, video::IMateri
     bool byName, int firstRegister)
 {
     if (byName) {
-        char name[64];
+        // Element names never change: spell them out once, not on every draw.
+        static const auto names = [] {
+            std::array<std::array<std::array<char, 40>, 5>, SVeForwardLightTable::kEntries> n{};
+            const char* members[5] = {"LightColor", "LightPosition", "LightDirection", "InvLightRadiusSqr",
+                "SpotlightAngles"};
+            for (int i = 0; i < SVeForwardLightTable::kEntries; ++i)
+                for (int m = 0; m < 5; ++m)
+                    std::snprintf(n[i][m].data(), n[i][m].size(), "LightParams[%d].%s", i, members[m]);
+            return n;
+        }();
         for (int i = 0; i < SVeForwardLightTable::kEntries; ++i) {
             const SVeForwardLight& e = table.entries[i];
-            std::snprintf(name, sizeof name, "LightParams[%d].LightColor", i);
-            services->setPixelShaderConstant(name, e.colour, 3);
-            std::snprintf(name, sizeof name, "LightParams[%d].LightPosition", i);
-            services->setPixelShaderConstant(name, e.position, 3);
-            std::snprintf(name, sizeof name, "LightParams[%d].LightDirection", i);
-            services->setPixelShaderConstant(name, e.direction, 3);
-            std::snprintf(name, sizeof name, "LightParams[%d].InvLightRadiusSqr", i);
-            services->setPixelShaderConstant(name, &e.invRadiusSqr, 1);
-            std::snprintf(name, sizeof name, "LightParams[%d].SpotlightAngles", i);
-            services->setPixelShaderConstant(name, e.spotAngles, 2);
+            services->setPixelShaderConstant(names[i][0].data(), e.colour, 3);
+            services->setPixelShaderConstant(names[i][1].data(), e.position, 3);
+            services->setPixelShaderConstant(names[i][2].data(), e.direction, 3);
+            services->setPixelShaderConstant(names[i][3].data(), &e.invRadiusSqr, 1);
+            services->setPixelShaderConstant(names[i][4].data(), e.spotAngles, 2);
         }
         return;
     }

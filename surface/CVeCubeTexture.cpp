@@ -1,5 +1,7 @@
 #include "surface/CVeCubeTexture.h"
 
+#include "surface/GlTextureUpload.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -64,9 +66,5 @@ CVeCubeTexture::~CVeCubeTexture()
 
 void CVeCubeTexture::bind(unsigned unit) const
 {
-    GLint previousUnit = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousUnit);
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, texture_);
-    glActiveTexture(GLenum(previousUnit));
+    veBindGlTexture(GL_TEXTURE_CUBE_MAP, texture_, unit);
 }

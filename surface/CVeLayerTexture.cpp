@@ -1,5 +1,7 @@
 #include "surface/CVeLayerTexture.h"
 
+#include "surface/GlTextureUpload.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -50,9 +52,5 @@ CVeLayerTexture::~CVeLayerTexture()
 
 void CVeLayerTexture::bind(unsigned unit) const
 {
-    GLint previousUnit = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousUnit);
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glActiveTexture(GLenum(previousUnit));
+    veBindGlTexture(GL_TEXTURE_2D, texture_, unit);
 }

@@ -35,3 +35,12 @@ bool veUploadFloatTexels(video::IVideoDriver* driver, video::ITexture* texture, 
     glActiveTexture(GLenum(previousUnit));
     return ok;
 }
+
+void veBindGlTexture(unsigned target, unsigned texture, unsigned unit)
+{
+    GLint previousUnit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousUnit);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GLenum(target), GLuint(texture));
+    glActiveTexture(GLenum(previousUnit));
+}
