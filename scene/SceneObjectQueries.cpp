@@ -338,13 +338,13 @@ float emitterLifeTimeSecond(const SVeScene& s, int i)
 float emitterExplosion(const SVeScene& s, int i, double t)
 {
     const SVeEmitter* e = emitter(s, i);
-    return e ? animValue(s, e->explosion, sceneFramePosition(s, t)) : 0.0f;
+    return e ? animAt(s, e->explosion, t) : 0.0f;
 }
 
 float emitterWeight(const SVeScene& s, int i, double t)
 {
     const SVeEmitter* e = emitter(s, i);
-    return e ? animValue(s, e->weight, sceneFramePosition(s, t)) : 0.0f;
+    return e ? animAt(s, e->weight, t) : 0.0f;
 }
 
 float emitterWeightSecond(const SVeScene& s, int i)
@@ -356,7 +356,7 @@ float emitterWeightSecond(const SVeScene& s, int i)
 float emitterResistance(const SVeScene& s, int i, double t)
 {
     const SVeEmitter* e = emitter(s, i);
-    return e ? animValue(s, e->resistance, sceneFramePosition(s, t)) : 0.0f;
+    return e ? animAt(s, e->resistance, t) : 0.0f;
 }
 
 float emitterResistanceSecond(const SVeScene& s, int i)
@@ -368,7 +368,7 @@ float emitterResistanceSecond(const SVeScene& s, int i)
 float emitterVibration(const SVeScene& s, int i, double t)
 {
     const SVeEmitter* e = emitter(s, i);
-    return e ? animValue(s, e->vibration, sceneFramePosition(s, t)) : 0.0f;
+    return e ? animAt(s, e->vibration, t) : 0.0f;
 }
 
 int emitterParticleLimit(const SVeScene& s, int i)

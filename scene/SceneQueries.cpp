@@ -67,6 +67,11 @@ SVeFloat3 toFloat3(const float* v)
     return r;
 }
 
+float animAt(const SVeScene& s, const SVeAnimFloat& v, double t)
+{
+    return animValue(s, v, sceneFramePosition(s, t));
+}
+
 namespace {
 
 float linear(float c) { return std::pow(c, 2.2f); }
@@ -75,11 +80,6 @@ template <class T>
 const T* item(const std::vector<T>& list, int i)
 {
     return i >= 0 && size_t(i) < list.size() ? &list[size_t(i)] : nullptr;
-}
-
-float animAt(const SVeScene& s, const SVeAnimFloat& v, double t)
-{
-    return v.channel >= 0 ? channelValue(s, v.channel, sceneFramePosition(s, t)) : v.value;
 }
 
 const SVeRenderSettings& rs(const SVeScene& s) { return s.processing.renderSettings; }

@@ -9,3 +9,5 @@ SVeFloat3 itemTransform(const SVeScene& s, const VeChannelRef (&motion)[VE_MOTIO
 int shaderParamValues(const SVeScene& s, const std::vector<SVeShaderParam>& params, double t,
                       SVeShaderParamValue* out);
 SVeFloat3 toFloat3(const float* v);
+// An animated value at scene time t.
+float animAt(const SVeScene& s, const SVeAnimFloat& v, double t);

@@ -44,8 +44,11 @@ bool writeFile(const char* path, const void* data, size_t size)
     }
     bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok)
+    if (!ok) {
+        // A truncated scene would load later as if it were whole.
+        std::remove(path);
         std::fprintf(stderr, "vornscene: writing '%s' failed\n", path);
+    }
     return ok;
 }
 
