@@ -255,6 +255,10 @@ int dispatch(lua_State* L)
     if (row.flags & VE_CMD_NO_PARAMETER)
         return luaL_argerror(L, 3, "the parameter does not exist");
 
+    if (row.clearTarget) {
+        row.clearTarget(args[row.target - 1].i);
+        clearLastError();
+    }
     SVeResult result;
     if (row.invoke)
         row.invoke(args, result);

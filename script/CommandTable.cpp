@@ -208,6 +208,9 @@ consteval const char* checked(R (C::*)(A...) const, const char* args, char resul
 // The same, usable before Setup.
 #define PRE(name, family, args, result, fn, summary) \
     {#name, VeFamily::family, checked(fn, args, result), result, &invoke<fn>, VE_CMD_NO_ENGINE, summary}
+// A creating row: what holds the ID at argument `target` goes first.
+#define NEW(name, family, args, fn, clear, target, summary) \
+    {#name, VeFamily::family, checked(fn, args, '-'), '-', &invoke<fn>, 0, summary, clear, target}
 // A row that checks its arguments and does nothing else (or answers false).
 #define NOP(name, family, args, result, summary) {#name, VeFamily::family, args, result, nullptr, 0, summary}
 // A row that always raises (the flag says which error).
@@ -243,7 +246,7 @@ const SVeCommand kCommands[] = {
     CMD(SetCameraJumpSpeed, Camera, "speed:n", '-', &SetCameraJumpSpeed, "Jump speed of the ride camera."),
     CMD(MakeCameraEffect, CameraEffects, "id:i kind:i", '-', &MakeCameraEffect,
         "Deletes the camera effect under the ID (makes none)."),
-    CMD(MakeCameraEffectFromFile, CameraEffects, "id:i file:s", '-', &MakeCameraEffectFromFile,
+    NEW(MakeCameraEffectFromFile, CameraEffects, "id:i file:s", &MakeCameraEffectFromFile, &DeleteCameraEffect, 1,
         "Loads a post-processing shader file as a camera effect."),
     CMD(CameraEffectExist, CameraEffects, "id:i", 'b', &CameraEffectExist, "Whether the ID holds a camera effect."),
     CMD(DeleteCameraEffect, CameraEffects, "id:i", '-', &DeleteCameraEffect, "Deletes a camera effect."),
@@ -282,15 +285,15 @@ const SVeCommand kCommands[] = {
     CMD(PathFilename, Files, "path:s keepExtension:b", 's', &opPathFilename, "The file-name part of a path."),
     CMD(PathPath, Files, "path:s", 's', &opPathPath, "The folder part of a path."),
     CMD(PathFull, Files, "path:s", 's', &opPathFull, "The full form of a path."),
-    CMD(MakeFxEmitterBox, FxEmitters, "id:i image:s x:n y:n z:n", '-', &MakeFxEmitterBox,
+    NEW(MakeFxEmitterBox, FxEmitters, "id:i image:s x:n y:n z:n", &MakeFxEmitterBox, &DeleteFxEmitter, 1,
         "An emitter spraying from a box of the given size."),
-    CMD(MakeFxEmitterSphere, FxEmitters, "id:i image:s x:n y:n z:n", '-', &MakeFxEmitterSphere,
+    NEW(MakeFxEmitterSphere, FxEmitters, "id:i image:s x:n y:n z:n", &MakeFxEmitterSphere, &DeleteFxEmitter, 1,
         "An emitter spraying from a sphere of the given size."),
-    CMD(MakeFxEmitterMeshStatic, FxEmitters, "id:i image:s object:i", '-', &MakeFxEmitterMeshStatic,
+    NEW(MakeFxEmitterMeshStatic, FxEmitters, "id:i image:s object:i", &MakeFxEmitterMeshStatic, &DeleteFxEmitter, 1,
         "An emitter on an object's mesh, as loaded."),
-    CMD(MakeFxEmitterMeshVertices, FxEmitters, "id:i image:s object:i", '-', &MakeFxEmitterMeshVertices,
+    NEW(MakeFxEmitterMeshVertices, FxEmitters, "id:i image:s object:i", &MakeFxEmitterMeshVertices, &DeleteFxEmitter, 1,
         "An emitter on an object's vertices."),
-    CMD(MakeFxEmitterMeshNormal, FxEmitters, "id:i image:s object:i", '-', &MakeFxEmitterMeshNormal,
+    NEW(MakeFxEmitterMeshNormal, FxEmitters, "id:i image:s object:i", &MakeFxEmitterMeshNormal, &DeleteFxEmitter, 1,
         "An emitter on an object's vertices, along their normals."),
     CMD(FxEmitterExist, FxEmitters, "id:i", 'b', &FxEmitterExist, "Whether the ID holds an emitter."),
     CMD(ShowFxEmitter, FxEmitters, "id:i", '-', &ShowFxEmitter, "Shows an emitter."),
@@ -334,8 +337,8 @@ const SVeCommand kCommands[] = {
     CMD(FxResetEmitter, FxEmitters, "id:i", '-', &FxResetEmitter, "Removes every particle."),
     CMD(FxResetEmitterEmittedCount, FxEmitters, "id:i", '-', &FxResetEmitterEmittedCount,
         "Restarts the count of emitted particles."),
-    CMD(LoadImage, Images, "file:s id:i", '-', &CVeDraw2D::LoadImage, "Loads an image file."),
-    CMD(MakeImage, Images, "width:i height:i id:i", '-', &CVeDraw2D::MakeImage, "Makes an image to render into."),
+    NEW(LoadImage, Images, "file:s id:i", &CVeDraw2D::LoadImage, &opClearImage, 2, "Loads an image file."),
+    NEW(MakeImage, Images, "width:i height:i id:i", &CVeDraw2D::MakeImage, &opClearImage, 3, "Makes an image to render into."),
     CMD(RenderToImage, Images, "id:i clear:b", '-', &CVeDraw2D::RenderToImage, "Renders the scene into the image."),
     CMD(SetImageColor, Images, "colour:c", '-', &CVeDraw2D::SetImageColor, "Colour images are pasted with."),
     CMD(SetImageAlpha, Images, "alpha:i", '-', &CVeDraw2D::SetImageAlpha, "Opacity images are pasted with."),
@@ -393,7 +396,7 @@ const SVeCommand kCommands[] = {
     CMD(ColorLightShadow, Lights, "id:i colour:c", '-', &CVeLights::ColorLightShadow, "Shadow colour."),
     CMD(SetShadowMapSize, Lights, "id:i size:i", '-', &CVeLights::SetShadowMapSize, "Shadow map size in pixels."),
     CMD(SetShadowMapFuzz, Lights, "id:i fuzz:n", '-', &CVeLights::SetShadowMapFuzz, "Softness of shadow edges."),
-    CMD(LoadMusic, Music, "file:s id:i", '-', &LoadMusic, "Loads an MP3 file, stopped at its start."),
+    NEW(LoadMusic, Music, "file:s id:i", &LoadMusic, &opClearMusic, 2, "Loads an MP3 file, stopped at its start."),
     CMD(MusicExist, Music, "id:i", 'b', &MusicExist, "Whether the ID holds a music."),
     CMD(DeleteMusic, Music, "id:i", '-', &DeleteMusic, "Stops and deletes a music."),
     CMD(StopMusic, Music, "id:i", '-', &StopMusic, "Stops and rewinds."),
@@ -404,10 +407,10 @@ const SVeCommand kCommands[] = {
     CMD(GetMusicPosition, Music, "id:i", 'n', &GetMusicPosition, "Milliseconds heard so far."),
     CMD(SetMusicVolume, Music, "id:i volume:i", '-', &SetMusicVolume, "Volume from 0 to 100."),
     CMD(MusicVolume, Music, "id:i", 'n', &MusicVolume, "Volume from 0 to 100."),
-    CMD(InstanceObject, Objects, "id:i source:i", '-', &CVeObjects::InstanceObject,
+    NEW(InstanceObject, Objects, "id:i source:i", &CVeObjects::InstanceObject, &opClearObject, 1,
         "A new object sharing the source's mesh."),
-    CMD(CloneObject, Objects, "id:i source:i", '-', &CVeObjects::CloneObject, "A new object copying the source."),
-    CMD(LoadObject, Objects, "file:s id:i", '-', &CVeObjects::LoadObject, "Loads a mesh file as an object."),
+    NEW(CloneObject, Objects, "id:i source:i", &CVeObjects::CloneObject, &opClearObject, 1, "A new object copying the source."),
+    NEW(LoadObject, Objects, "file:s id:i", &CVeObjects::LoadObject, &opClearObject, 2, "Loads a mesh file as an object."),
     CMD(ObjectExist, Objects, "id:i", 'b', &CVeObjects::ObjectExist, "Whether the ID holds an object."),
     CMD(ObjectVisible, Objects, "id:i", 'b', &CVeObjects::ObjectVisible, "Whether the object is shown."),
     RAISE(SetObjectSurfaces, Objects, "", VE_CMD_NOT_IMPLEMENTED, "Not implemented."),

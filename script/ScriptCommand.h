@@ -70,6 +70,10 @@ struct SVeCommand {
     VeInvoker invoke; // null: the arguments are checked and nothing else happens
     uint8_t flags;
     const char* summary;
+    // Creating commands first delete what holds their target ID (the
+    // argument at position `target`).
+    void (*clearTarget)(int id) = nullptr;
+    uint8_t target = 0;
 };
 
 constexpr int VE_COMMAND_COUNT = 232;

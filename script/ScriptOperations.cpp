@@ -6,7 +6,9 @@
 #include "engine/Engine.h"
 #include "fs/FileLayer.h"
 #include "mesh/CVeObjects.h"
+#include "engine/Music.h"
 #include "mesh/EngineObjects.h"
+#include "render/CVeDraw2D.h"
 #include "render/CVeLights.h"
 #include "scene/CameraCommands.h"
 
@@ -130,3 +132,17 @@ void opSetObjectMorph(int id, const SVeArray& morphs, const SVeArray& weights)
         objects->SetObjectMorph(id, morphs.count, morphs.ints, weights.floats);
 }
 
+
+void opClearObject(int id)
+{
+    if (CVeObjects* objects = veObjects())
+        objects->DeleteObject(id);
+}
+
+void opClearImage(int id)
+{
+    if (CVeDraw2D* draw = veDraw2D())
+        draw->DeleteImage(id);
+}
+
+void opClearMusic(int id) { DeleteMusic(id); }

@@ -26,4 +26,9 @@ const char* opPathFilename(const char* path, bool keepExtension);
 const char* opPathPath(const char* path);
 const char* opPathFull(const char* path);
 
+// What holds an ID goes before a creating command makes something under it.
+void opClearObject(int id);
+void opClearImage(int id);
+void opClearMusic(int id);
+
 void opSetObjectMorph(int id, const SVeArray& morphs, const SVeArray& weights);
