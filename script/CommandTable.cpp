@@ -423,7 +423,7 @@ const SVeCommand kCommands[] = {
     CMD(DeleteObject, Objects, "id:i", '-', &CVeObjects::DeleteObject, "Deletes an object."),
     CMD(PositionObject, Objects, kIdXYZ, '-', &CVeObjects::PositionObject, "Moves an object."),
     CMD(RotateObject, Objects, kIdXYZ, '-', &CVeObjects::RotateObject, "Turns an object (degrees)."),
-    CMD(ScaleObject, Objects, kIdXYZ, '-', &CVeObjects::ScaleObject, "Scales an object."),
+    CMD(ScaleObject, Objects, kIdXYZ, '-', &CVeObjects::ScaleObject, "Scales an object, in percent of its loaded size."),
     CMD(TotalObjectFrames, Objects, "id:i", 'n', &CVeObjects::TotalObjectFrames, "Frames of an animated object."),
     CMD(SetObjectFrame, Objects, "id:i frame:n", '-', &CVeObjects::SetObjectFrame, "Shows one animation frame."),
     CMD(LockObjectOn, Objects, "id:i", '-', &CVeObjects::LockObjectOn, "Makes the object follow the camera."),

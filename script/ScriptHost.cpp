@@ -106,7 +106,11 @@ int runScript(const char* path, bool throughFileLayer)
                 std::fprintf(stderr, "cannot load %s\n", name.c_str());
                 loaded = false;
             } else {
-                status = luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), "mem");
+                // Named after the file, so that errors name the script as
+                // they do when it is loaded from disk.
+                const std::string chunk = "@" + name;
+                status = luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(),
+                                         chunk.c_str());
             }
         } else {
             status = luaL_loadfile(L, name.c_str());
