@@ -6,10 +6,12 @@
 
 #include <lua.hpp>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 // Lua raises errors with longjmp: nothing in this file may hold an object
 // with a destructor while it calls a function that can raise.
@@ -29,6 +31,8 @@ struct SVeCompiled {
     char kinds[kMaxArgs];
     uint8_t count;
     uint8_t required;
+    bool needsEngine;
+    bool plain; // no arguments to read and nothing to raise
 };
 
 SVeCompiled g_compiled[VE_COMMAND_COUNT];
@@ -57,6 +61,9 @@ void compile()
         }
         if (c.required == 0xFF)
             c.required = c.count;
+        c.needsEngine = !(rows[r].flags & VE_CMD_NO_ENGINE);
+        c.plain = c.count == 0 &&
+                  !(rows[r].flags & (VE_CMD_NOT_IMPLEMENTED | VE_CMD_UNAVAILABLE | VE_CMD_NO_PARAMETER));
     }
 }
 
@@ -176,12 +183,50 @@ void readArray(lua_State* L, int pos, bool integers, int* ints, float* floats, S
     out.floats = floats;
 }
 
-int dispatch(lua_State* L)
+// Raises the engine's pending last error as an argument error.
+[[gnu::noinline]] int raisePending(lua_State* L, const char* pending, int code)
 {
-    const SVeCompiled& c = *static_cast<const SVeCompiled*>(lua_touserdata(L, lua_upvalueindex(1)));
+    char message[VE_REASON_TEXT];
+    std::strncpy(message, pending, sizeof(message) - 1);
+    message[sizeof(message) - 1] = '\0';
+    clearLastError();
+    return luaL_argerror(L, code, message);
+}
+
+// The operation's pending error, else its result.
+inline int finish(lua_State* L, const SVeCommand& row, const SVeResult& result)
+{
+    int code = -1;
+    if (const char* pending = takeLastError(&code))
+        return raisePending(L, pending, code);
+    switch (row.result) {
+    case 'b':
+        lua_pushboolean(L, result.n != 0);
+        return 1;
+    case 'n':
+        lua_pushnumber(L, result.n);
+        return 1;
+    case 's':
+        if (result.s)
+            lua_pushstring(L, result.s);
+        else
+            lua_pushnil(L);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+[[gnu::noinline]] int notSetUp(lua_State* L)
+{
+    return luaL_error(L, "calling '%s' without Setup first", calledName(L));
+}
+
+// Commands with arguments, or that raise: the buffers their arguments may
+// need live only in this frame.
+[[gnu::noinline]] int dispatchWithArguments(lua_State* L, const SVeCompiled& c)
+{
     const SVeCommand& row = *c.row;
-    if (!(row.flags & VE_CMD_NO_ENGINE) && !IsSetup())
-        return luaL_error(L, "calling '%s' without Setup first", calledName(L));
     if (row.flags & VE_CMD_NOT_IMPLEMENTED)
         return luaL_argerror(L, -1, "the function is not implemented");
 
@@ -262,33 +307,37 @@ int dispatch(lua_State* L)
     SVeResult result;
     if (row.invoke)
         row.invoke(args, result);
-
-    int code = -1;
-    if (const char* pending = takeLastError(&code)) {
-        char message[VE_REASON_TEXT];
-        std::strncpy(message, pending, sizeof(message) - 1);
-        message[sizeof(message) - 1] = '\0';
-        clearLastError();
-        return luaL_argerror(L, code, message);
-    }
-
-    switch (row.result) {
-    case 'b':
-        lua_pushboolean(L, result.n != 0);
-        return 1;
-    case 'n':
-        lua_pushnumber(L, result.n);
-        return 1;
-    case 's':
-        if (result.s)
-            lua_pushstring(L, result.s);
-        else
-            lua_pushnil(L);
-        return 1;
-    default:
-        return 0;
-    }
+    return finish(L, row, result);
 }
+
+inline int dispatch(lua_State* L, const SVeCompiled& c)
+{
+    if (c.needsEngine && !IsSetup())
+        return notSetUp(L);
+    if (!c.plain)
+        return dispatchWithArguments(L, c);
+    const SVeCommand& row = *c.row;
+    SVeResult result;
+    if (row.invoke)
+        row.invoke(nullptr, result);
+    return finish(L, row, result);
+}
+
+// One plain C function per row (no upvalue to fetch), as cheap to call as
+// any function registered with lua_register.
+template <int I>
+int entry(lua_State* L)
+{
+    return dispatch(L, g_compiled[I]);
+}
+
+template <int... I>
+constexpr std::array<lua_CFunction, sizeof...(I)> entries(std::integer_sequence<int, I...>)
+{
+    return {&entry<I>...};
+}
+
+constexpr std::array<lua_CFunction, VE_COMMAND_COUNT> kEntries = entries(std::make_integer_sequence<int, VE_COMMAND_COUNT>{});
 
 } // namespace
 
@@ -297,10 +346,9 @@ void veOpenCommands(lua_State* L)
     static std::once_flag once;
     std::call_once(once, compile);
     lua_createtable(L, 0, VE_COMMAND_COUNT);
-    for (SVeCompiled& c : g_compiled) {
-        lua_pushlightuserdata(L, &c);
-        lua_pushcclosure(L, dispatch, 1);
-        lua_setfield(L, -2, c.row->name);
+    for (int r = 0; r < VE_COMMAND_COUNT; ++r) {
+        lua_pushcfunction(L, kEntries[r]);
+        lua_setfield(L, -2, g_compiled[r].row->name);
     }
     lua_setglobal(L, "ve");
 }
