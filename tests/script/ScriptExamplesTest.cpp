@@ -15,6 +15,8 @@
 #include <irrlicht.h>
 #include <lua.hpp>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -110,3 +112,30 @@ INSTANTIATE_TEST_SUITE_P(Examples, ScriptExamples,
                          ::testing::Values("spinning_object", "music_beat", "particle_fountain", "text_and_images"));
 
 } // namespace
+
+TEST(ScriptErrors, AnErrorAfterSetupLeavesNoEngineBehind)
+{
+    ReporterCapture capture;
+    const std::string dir = std::string(VE_BINARY_DIR) + "/test-output/script";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/fails_after_setup.lua";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ve.Setup(160, 120, 32, true)\nve.Sync()\nve.ShowObject(5)\n", f);
+    std::fclose(f);
+
+    std::string errors;
+    SVeScriptHost host;
+    host.setupEngine = appEngineSetup;
+    host.termEngine = appEngineTerm;
+    host.errorOutput = [](const char* text, void* user) { *static_cast<std::string*>(user) += text; };
+    host.errorUser = &errors;
+    veSetScriptHost(host);
+    const int status = runScript(path.c_str(), false);
+    veSetScriptHost(SVeScriptHost{});
+
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(errors, "fails_after_setup.lua:3: bad argument #1 to 'ShowObject' (Object ID 5 does not exist. )");
+    EXPECT_FALSE(IsSetup());
+    EXPECT_EQ(veDevice(), nullptr) << "the window goes with the engine";
+}
