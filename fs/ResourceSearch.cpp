@@ -1,5 +1,7 @@
 #include "fs/FileLayer.h"
 
+#include "platform/ExecutablePath.h"
+
 #include <string>
 
 namespace {
@@ -10,6 +12,8 @@ const char* const RESOURCE_FOLDERS[] = {
 };
 
 std::string g_baseFolder;
+std::string g_programFolder;
+bool g_programFolderKnown = false;
 
 // Inside a mounted archive, the name from the archive's root: the engine's
 // own loaders, which open names without the file layer's folder, find it too.
@@ -24,13 +28,38 @@ void setBaseFolder(const char* folder) { g_baseFolder = folder ? folder : ""; }
 
 const std::string& baseFolder() { return g_baseFolder; }
 
+void setProgramFolder(const char* folder)
+{
+    g_programFolder = folder ? folder : "";
+    if (!g_programFolder.empty() && g_programFolder.back() != '/')
+        g_programFolder += '/';
+    g_programFolderKnown = true;
+}
+
+const std::string& programFolder()
+{
+    if (!g_programFolderKnown) {
+        const std::string exe = platformExecutablePath(nullptr);
+        const std::size_t slash = exe.find_last_of('/');
+        setProgramFolder(slash == std::string::npos ? "" : exe.substr(0, slash + 1).c_str());
+    }
+    return g_programFolder;
+}
+
 std::string findResourceFile(const char* name)
 {
     if (!name)
         return {};
     // Beside the current folder first, then under the base folder, which is
-    // joined as plain text: it is expected to end in a separator.
-    for (const std::string& base : {std::string(), g_baseFolder}) {
+    // joined as plain text: it is expected to end in a separator. Last the
+    // program's own folder, which holds the engine's shaders wherever the
+    // program was started from and whatever base folder it was given.
+    const std::string& program = programFolder();
+    const std::string* bases[] = {nullptr, &g_baseFolder, &program};
+    for (const std::string* place : bases) {
+        if (place == &program && (program.empty() || program == g_baseFolder))
+            continue;
+        const std::string base = place ? *place : std::string();
         std::string direct = base + name;
         if (fileExists(direct.c_str()))
             return found(direct);
