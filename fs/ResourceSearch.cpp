@@ -12,8 +12,16 @@ const char* const RESOURCE_FOLDERS[] = {
 };
 
 std::string g_baseFolder;
-std::string g_programFolder;
-bool g_programFolderKnown = false;
+// Set at static initialisation by some programs: made on first use.
+struct ProgramFolder {
+    std::string folder;
+    bool known = false;
+};
+ProgramFolder& programState()
+{
+    static ProgramFolder state;
+    return state;
+}
 
 // Inside a mounted archive, the name from the archive's root: the engine's
 // own loaders, which open names without the file layer's folder, find it too.
@@ -30,20 +38,22 @@ const std::string& baseFolder() { return g_baseFolder; }
 
 void setProgramFolder(const char* folder)
 {
-    g_programFolder = folder ? folder : "";
-    if (!g_programFolder.empty() && g_programFolder.back() != '/')
-        g_programFolder += '/';
-    g_programFolderKnown = true;
+    ProgramFolder& p = programState();
+    p.folder = folder ? folder : "";
+    if (!p.folder.empty() && p.folder.back() != '/')
+        p.folder += '/';
+    p.known = true;
 }
 
 const std::string& programFolder()
 {
-    if (!g_programFolderKnown) {
+    ProgramFolder& p = programState();
+    if (!p.known) {
         const std::string exe = platformExecutablePath(nullptr);
         const std::size_t slash = exe.find_last_of('/');
         setProgramFolder(slash == std::string::npos ? "" : exe.substr(0, slash + 1).c_str());
     }
-    return g_programFolder;
+    return p.folder;
 }
 
 std::string findResourceFile(const char* name)
