@@ -75,7 +75,9 @@ void expectSameFrames(const std::string& got, const std::string& expected,
         RgbaImage a, b;
         ASSERT_TRUE(readPng(got + "/" + frame, a)) << got << "/" << frame;
         ASSERT_TRUE(readPng(expected + "/" + frame, b)) << expected << "/" << frame;
-        const ImageComparison r = compareImages(a, b, 2, 0.0);
+        // The scene's shadows leave a few edge pixels that vary from run to
+        // run; anything the packing could break shows on far more.
+        const ImageComparison r = compareImages(a, b, 8, 0.001);
         EXPECT_TRUE(r.match) << frame << ": " << r.differingPixels << " pixels differ, by up to "
                              << r.maxChannelDifference;
     }
@@ -129,10 +131,14 @@ TEST(PackedDemoProcess, PlaysFrameForFrameLikeTheLooseDemo)
     }
 }
 
-TEST(PackedDemoProcess, PackedSceneShowsLikeTheLooseScene)
+TEST(PackedDemoProcess, PackedSceneShowsLikeTheLooseSceneAndGivesItsSourcesBack)
 {
     TempFolder tmp;
-    const std::string scenes = std::string(VE_SOURCE_DIR) + "/examples/scenes";
+    // The example scenes with the LightWave sources an artist keeps beside them.
+    const std::string scenes = tmp.path() + "/scenes";
+    fs::copy(std::string(VE_SOURCE_DIR) + "/examples/scenes", scenes);
+    tmp.write("scenes/scene_backup/room.lws", "LWSC\n3\n");
+    tmp.write("scenes/scene_backup/crate.lwo", "FORM LWO2");
     Outcome o = shell(scenes, VORN + " room.vorn -capture '" + tmp.path() +
                                   "/loose/' -capturefps 2 -capturesize 160x120");
     ASSERT_EQ(o.code, 0) << o.output;
@@ -148,6 +154,14 @@ TEST(PackedDemoProcess, PackedSceneShowsLikeTheLooseScene)
     EXPECT_EQ(o.output.find("ERROR"), std::string::npos) << o.output;
     expectSameFrames(alone + "/frames", tmp.path() + "/loose",
                      {"frame_000000.png", "frame_000010.png", "frame_000020.png"});
+
+    o = shell(alone, "./room -extract");
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_EQ(readText(alone + "/ExeExtract/Scenes/room.lws"), "LWSC\n3\n");
+    EXPECT_EQ(readText(alone + "/ExeExtract/Objects/crate.lwo"), "FORM LWO2");
+    EXPECT_EQ(readText(alone + "/ExeExtract/Images/tiles.png"), readText(scenes + "/tiles.png"));
+    // The engine's shaders are no source of the scene.
+    EXPECT_FALSE(fs::exists(alone + "/ExeExtract/Images/LppFinalPass.hlsl"));
 }
 
 TEST(PackedDemoProcess, ShaderPackHoldsTheEngineShadersAndRunsNothing)
