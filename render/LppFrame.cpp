@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace irr;
 
 namespace {
@@ -35,6 +37,7 @@ public:
         if (g_timing) {
             veGlFinish();
             last_ = std::chrono::steady_clock::now();
+            lastCpu_ = processSeconds();
         }
     }
     void mark(SVeLppFrameStats& stats, int index)
@@ -45,10 +48,21 @@ public:
         const auto now = std::chrono::steady_clock::now();
         stats.passSeconds[index] += std::chrono::duration<double>(now - last_).count();
         last_ = now;
+        const double cpu = processSeconds();
+        stats.passCpuSeconds[index] += cpu - lastCpu_;
+        lastCpu_ = cpu;
     }
 
 private:
+    static double processSeconds()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    }
     std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
 };
 SVeLppFrameStats g_stats;
 std::vector<video::SMaterial> g_saved; // reused: the frame allocates nothing once warm

@@ -29,6 +29,8 @@ struct SVeLppFrameStats {
     // With pass timing on: seconds of the depth, light, colour, transparent
     // and effect, and closing (effects, final copy) parts of the frame.
     double passSeconds[5] = {};
+    // The same parts in processor time of all the process's threads.
+    double passCpuSeconds[5] = {};
 };
 // Pass timing waits for the GL after each pass: for measurements only.
 void veLppSetPassTiming(bool on);
