@@ -283,11 +283,9 @@ bool listGlowing(const std::vector<scene::ISceneNode*>& list)
 int depthPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<scene::ISceneNode*>& solid)
 {
     video::IVideoDriver* driver = ctx.driver;
+    // Clearing both targets to 0 writes what the depth-clear shader would
+    // (depth 0: no surface), without shading every pixel once more.
     driver->setRenderTarget(r.depthNormalTargets, true, true, video::SColor(0));
-    if (r.depthClear.ok()) {
-        r.spareQuad->getMaterial().MaterialType = video::E_MATERIAL_TYPE(r.depthClear.materialType);
-        r.spareQuad->render(driver);
-    }
     veSetRenderPass(VeRenderPass::Solid);
     int drawn = 0;
     for (scene::ISceneNode* node : solid) {
@@ -464,8 +462,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     if (g_stats.depthMaterials > 0) {
         overrideOn(driver, video::EMF_LIGHTING | video::EMF_ZBUFFER | video::EMF_ZWRITE_ENABLE, false,
             video::ECFN_ALWAYS, false);
-        driver->setRenderTarget(r.lightRtt, false, false);
-        drawLights(ctx, r);
+        drawLights(ctx, r); // sets and empties lightRtt
         overrideOff(driver);
         runCameraEffects(r, VE_STAGE_LIGHTPOST, r.lightRtt, glow);
     }

@@ -53,6 +53,13 @@ void prepareObjectShaders(irr::scene::ISceneNode* node);
 // The light loop of the light pass (lights and their shadow maps).
 void drawLights(SVeEngineContext& ctx, LightPrePassRenderer& r);
 
+// The screen rectangle (x0, y0, x1, y1 in target pixels, rows from the
+// bottom) that a sphere of `reach` around a view-space centre can cover,
+// under a projection (16 floats, Irrlicht's order); false when the sphere
+// reaches the near plane (then it may cover anything).
+bool veLightScreenRect(const float* projection, const float viewCentre[3], float reach, float nearValue,
+    unsigned width, unsigned height, int rect[4]);
+
 // Thumbnails of the render targets.
 void veDrawRenderTargetThumbnails(SVeEngineContext& ctx, LightPrePassRenderer& r);
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -224,6 +225,58 @@ TEST_F(LightPrePass, OneLightOfEachKind)
         EXPECT_TRUE(matchesReference(image, "render", shadows ? "lpp_lights_shadowed" : "lpp_lights"));
     }
     EXPECT_FALSE(capture.contains("failed")) << capture.all();
+}
+
+// A point light close to the camera (inside its volume's margin, so drawn
+// over the screen) lights only the pixels it reaches: the scissored quad
+// must leave nothing of its light outside the rectangle.
+TEST_F(LightPrePass, CloseLightDrawnOverItsScreenRectangle)
+{
+    CVeLights* lights = veLights();
+    ASSERT_EQ(lights->MakeLight(1), 0);
+    // 4.5 units along the view from the camera, reach 4: inside 1.15 x 4
+    // plus the near value, but wholly in front of the near plane.
+    lights->SetPointLight(1, 0, 2.17f, 1.11f);
+    lights->SetLightRange(1, 4);
+    lights->ColorLight(1, 0xFFE0A0);
+    lights->ColorAmbientLight(0x101010);
+    const RgbaImage image = frame();
+    EXPECT_EQ(veLppFrameStats().quads, 1);
+    EXPECT_TRUE(matchesReference(image, "render", "lpp_close_point"));
+}
+
+// The screen rectangle of a light's reach holds every point of its sphere,
+// is smaller than the screen for a far small sphere, and is refused for a
+// sphere that reaches the near plane.
+TEST(LightPrePassBounds, ScreenRectangleHoldsTheSphere)
+{
+    core::matrix4 projection;
+    projection.buildProjectionMatrixPerspectiveFovLH(core::PI / 2.5f, 4.0f / 3.0f, 1.0f, 3000.0f);
+    struct Case { float x, y, z, reach; bool expected; } cases[] = {
+        {0, 0, 20, 3, true}, {-9, 5, 14, 2, true}, {30, -20, 25, 6, true}, {0, 0, 3, 2.5f, false}};
+    for (const Case& c : cases) {
+        const float centre[3] = {c.x, c.y, c.z};
+        int rect[4] = {};
+        ASSERT_EQ(veLightScreenRect(projection.pointer(), centre, c.reach, 1.0f, 640, 480, rect), c.expected);
+        if (!c.expected)
+            continue;
+        EXPECT_LT((rect[2] - rect[0]) * (rect[3] - rect[1]), 640 * 480);
+        for (int i = 0; i < 400; ++i) {
+            // Points spread over the sphere.
+            const float a = float(i) * 2.39996f, h = 1.0f - 2.0f * (float(i) + 0.5f) / 400.0f;
+            const float ring = std::sqrt(1.0f - h * h);
+            core::vector3df p(c.x + c.reach * ring * std::cos(a), c.y + c.reach * ring * std::sin(a), c.z + c.reach * h);
+            float v[4] = {p.X, p.Y, p.Z, 1};
+            projection.multiplyWith1x4Matrix(v);
+            const float px = (v[0] / v[3] * 0.5f + 0.5f) * 640, py = (v[1] / v[3] * 0.5f + 0.5f) * 480;
+            if (px < 0 || px > 640 || py < 0 || py > 480)
+                continue; // off screen
+            EXPECT_GE(px, float(rect[0]));
+            EXPECT_LE(px, float(rect[2]));
+            EXPECT_GE(py, float(rect[1]));
+            EXPECT_LE(py, float(rect[3]));
+        }
+    }
 }
 
 // A spot light's shadow with the smallest and the largest filter.
