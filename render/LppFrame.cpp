@@ -71,6 +71,9 @@ std::vector<video::SMaterial> g_saved; // reused: the frame allocates nothing on
 // the node skips the material.
 constexpr video::E_MATERIAL_TYPE kExcluded = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
 
+// The render mode of an effect drawn through the pre-pass ("lpp").
+constexpr int kRenderModeLpp = 1;
+
 SVeObject* engineObject(scene::ISceneNode* node)
 {
     if (!node || node->getID() == -1)
@@ -120,11 +123,59 @@ void clearLayers(video::SMaterial& m)
 
 bool projectedU(const SVeSurfaceState& s, int slot) { return s.slots[slot].projection == 1; }
 
-// Excluded from the pre-pass: drawn in the transparent pass, or by an
-// effect of its own.
+// The surface's own program (its effect), or null. The default uber
+// program of a transparent surface is not an effect.
+void* surfaceEffect(const SVeSurfaceState& s)
+{
+    if (s.sharedProgram)
+        return nullptr;
+    for (int p = 0; p < s.programCount; ++p)
+        if (s.techniques[p] == 0 && s.programs[p])
+            return s.programs[p];
+    return nullptr;
+}
+
+// An effect that takes part in the pre-pass: its surface is drawn into the
+// depth and normal targets and lit by the light pass.
+bool effectInPrePass(void* effect)
+{
+    const SVeSurfaceProgramServices* services = veSurfaceProgramServices();
+    return services && services->renderMode && services->renderMode(effect) == kRenderModeLpp;
+}
+
+// Drawn outside the solid passes' own materials: in the transparent pass,
+// or the plain way when the surface is kept out of the pre-pass.
 bool excludedSurface(video::IVideoDriver* driver, const SVeSurfaceState& s, const video::SMaterial& m)
 {
-    return rendererTransparent(driver, m) || slotValue(s, VE_SLOT_TRANSPARENCY) != 0.0f;
+    return rendererTransparent(driver, m) || slotValue(s, VE_SLOT_TRANSPARENCY) != 0.0f ||
+           s.excludeFromLightPrePass;
+}
+
+// Not in the depth pass: excluded, or drawn by an effect that lights itself.
+bool excludedFromDepth(video::IVideoDriver* driver, const SVeSurfaceState& s, const video::SMaterial& m)
+{
+    void* effect = surfaceEffect(s);
+    return excludedSurface(driver, s, m) || (effect && !effectInPrePass(effect));
+}
+
+// An effect's preset texture inputs receive the frame's targets.
+void bindPresetTextures(LightPrePassRenderer& r, const SVeSurfaceState& s, video::SMaterial& m)
+{
+    void* effect = surfaceEffect(s);
+    const SVeSurfaceProgramServices* services = veSurfaceProgramServices();
+    if (!effect || !services || !services->presetLayer)
+        return;
+    const struct {
+        const char* name;
+        video::ITexture* texture;
+    } presets[] = {{"LightRTT", r.lightRtt}, {"NormalRTT", r.normalRtt}, {"DepthRTT", r.depthRtt}};
+    for (const auto& p : presets) {
+        // The driver's material has four layers; the engine's layers 4 to 7
+        // hold only textures of its own.
+        const int layer = services->presetLayer(effect, p.name);
+        if (layer >= 0 && layer < int(video::MATERIAL_MAX_TEXTURES))
+            m.TextureLayer[layer].Texture = p.texture;
+    }
 }
 
 bool depthMaterial(LightPrePassRenderer& r, SVeObject& o, const SVeSurfaceState& s, video::SMaterial& m)
@@ -299,7 +350,7 @@ int depthPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<
             if (!s)
                 continue;
             video::SMaterial& m = node->getMaterial(i);
-            if (excludedSurface(driver, *s, m) || !depthMaterial(r, *o, *s, m))
+            if (excludedFromDepth(driver, *s, m) || !depthMaterial(r, *o, *s, m))
                 m.MaterialType = kExcluded;
             else
                 ++here;
@@ -329,6 +380,12 @@ void colourPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vecto
             if (!s)
                 continue;
             video::SMaterial& m = node->getMaterial(i);
+            if (surfaceEffect(*s)) {
+                // An effect draws the surface with its own material.
+                bindPresetTextures(r, *s, m);
+                ++g_stats.effectMaterials;
+                continue;
+            }
             if (excludedSurface(driver, *s, m))
                 continue;
             if (colourMaterial(r, *o, *s, m))
@@ -395,10 +452,11 @@ void prepareObjectShaders(scene::ISceneNode* node)
     for (u32 i = 0; i < node->getMaterialCount() && i < o->surfaces.size(); ++i) {
         const SVeSurfaceState* s = o->surfaces[i];
         video::SMaterial scratch = node->getMaterial(i);
-        if (!s || excludedSurface(driver, *s, scratch))
+        if (!s || excludedFromDepth(driver, *s, scratch))
             continue;
         depthMaterial(*r, *o, *s, scratch);
-        colourMaterial(*r, *o, *s, scratch);
+        if (!surfaceEffect(*s))
+            colourMaterial(*r, *o, *s, scratch);
     }
 }
 
@@ -480,8 +538,19 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     }
     overrideOn(driver, video::EMF_ZWRITE_ENABLE, false, video::ECFN_LESSEQUAL, false);
     veSetRenderPass(VeRenderPass::Transparent);
-    for (scene::ISceneNode* node : lists.transparent)
+    for (scene::ISceneNode* node : lists.transparent) {
+        SVeObject* o = engineObject(node);
+        if (!o) {
+            node->render();
+            continue;
+        }
+        saveMaterials(node);
+        for (u32 i = 0; i < node->getMaterialCount() && i < o->surfaces.size(); ++i)
+            if (const SVeSurfaceState* s = o->surfaces[i])
+                bindPresetTextures(r, *s, node->getMaterial(i));
         node->render();
+        restoreMaterials(node);
+    }
     overrideOff(driver);
     if (glow)
         veGlSetSeparateAlpha(false);

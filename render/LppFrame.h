@@ -25,6 +25,7 @@ SVeLppSettings& veLppSettings();
 struct SVeLppFrameStats {
     int spots = 0, points = 0, distants = 0, shadows = 0, quads = 0;
     int depthMaterials = 0, colourMaterials = 0, fallbackMaterials = 0;
+    int effectMaterials = 0; // drawn by their surface's effect in the colour pass
     bool glowProcessing = false;
     // With pass timing on: seconds of the depth, light, colour, transparent
     // and effect, and closing (effects, final copy) parts of the frame.

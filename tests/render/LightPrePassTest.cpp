@@ -149,6 +149,29 @@ const char* kShowAlpha = "//[VORN_BEGIN]\n//title ShowAlpha\n//function vertexMa
                          "float4 ps_main(VSOut i) : COLOR0\n"
                          "{ float a = tex2D(Source, i.uv).a; return float4(a, a, a, 1.0); }\n";
 
+// A surface effect of the pre-pass: lit by the light target it takes as a
+// preset input, tinted magenta.
+const char* kLitEffect = "//[VORN_BEGIN]\n//title LitByLights\n//function vertexMain : vs_main\n"
+                         "//function pixelMain : ps_main\n//config render : lpp\n"
+                         "//texture 0 : LightRTT; preset\n"
+                         "//float4x4 WorldViewProjection : WorldViewProjection;\n//[VORN_END]\n"
+                         "float4x4 WorldViewProjection;\n"
+                         "sampler2D LightMap : register(s0);\n"
+                         "struct VSOut { float4 pos : POSITION; float4 clip : TEXCOORD0; };\n"
+                         "VSOut vs_main(float4 pos : POSITION)\n"
+                         "{ VSOut o; o.pos = mul(pos, WorldViewProjection); o.clip = o.pos; return o; }\n"
+                         "float4 ps_main(VSOut i) : COLOR0\n"
+                         "{ float3 l = tex2D(LightMap, i.clip.xy / i.clip.w * 0.5 + 0.5).rgb;\n"
+                         "  return float4(l * float3(1.0, 0.3, 1.0) + float3(0.08, 0.0, 0.08), 0.0); }\n";
+
+// A surface effect that lights itself: flat yellow, outside the pre-pass.
+const char* kFlatEffect = "//[VORN_BEGIN]\n//title Flat\n//function vertexMain : vs_main\n"
+                          "//function pixelMain : ps_main\n//config render : forward\n"
+                          "//float4x4 WorldViewProjection : WorldViewProjection;\n//[VORN_END]\n"
+                          "float4x4 WorldViewProjection;\n"
+                          "float4 vs_main(float4 pos : POSITION) : POSITION { return mul(pos, WorldViewProjection); }\n"
+                          "float4 ps_main() : COLOR0 { return float4(1.0, 0.85, 0.1, 0.0); }\n";
+
 void keyLights()
 {
     CVeLights* lights = veLights();
@@ -174,6 +197,8 @@ protected:
         for (const char* stage : {"lightpost", "solidpost", "prepost", "forward"})
             writeFile(base / "shaders" / (std::string("Invert_") + stage + ".hlsl"), invertEffect(stage));
         writeFile(base / "shaders" / "ShowAlpha.hlsl", kShowAlpha);
+        writeFile(base / "shaders" / "LitByLights.hlsl", kLitEffect);
+        writeFile(base / "shaders" / "Flat.hlsl", kFlatEffect);
         startEngine(base);
     }
     static void TearDownTestSuite() { stopEngine(); }
@@ -277,6 +302,41 @@ TEST(LightPrePassBounds, ScreenRectangleHoldsTheSphere)
             EXPECT_LE(py, float(rect[3]));
         }
     }
+}
+
+// Surface effects in a pre-pass frame: an "lpp" effect is in the depth pass
+// and reads the light target through its preset input; a forward effect and
+// a surface kept out of the pre-pass are drawn with their own materials and
+// leave the depth and normal targets alone.
+TEST_F(LightPrePass, SurfaceEffectsAndExcludedSurfaces)
+{
+    keyLights();
+    CVeObjects* objects = veObjects();
+    SVeSurfaceRecord lit = surface("Lit", 1, 1, 1);
+    lit.shader.present = true;
+    lit.shader.file = "LitByLights.hlsl";
+    SVeSurfaceRecord flat = surface("Flat", 1, 1, 1);
+    flat.shader.present = true;
+    flat.shader.file = "Flat.hlsl";
+    // The middle and right cubes again, with the effects.
+    const SVeSurfaceRecord* records[] = {&lit, &flat};
+    for (int id = 3; id <= 4; ++id) {
+        objects->DeleteObject(id);
+        ASSERT_EQ(objects->LoadObject((kData + "cube.x").c_str(), id), 0);
+        ASSERT_EQ(objects->setObjectSurfaces(id, 1, records[id - 3]), 0) << capture.all();
+        objects->PositionObject(id, float(id - 3) * 2.6f, 0, 6);
+        objects->RotateObject(id, 0, 30.0f * float(id - 2), 0);
+    }
+    objects->find(2)->surfaces[0]->excludeFromLightPrePass = true;
+
+    const RgbaImage image = frame();
+    const SVeLppFrameStats& stats = veLppFrameStats();
+    EXPECT_EQ(stats.depthMaterials, 2); // the floor and the lpp effect
+    EXPECT_EQ(stats.effectMaterials, 2);
+    EXPECT_EQ(stats.colourMaterials, 1); // the floor
+    EXPECT_TRUE(matchesReference(image, "render", "lpp_surface_effects"));
+    EXPECT_FALSE(capture.contains("failed")) << capture.all();
+    EXPECT_FALSE(capture.contains("can't load texture")) << capture.all();
 }
 
 // A spot light's shadow with the smallest and the largest filter.
