@@ -15,6 +15,7 @@
 
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -440,7 +441,138 @@ void reflectionPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::v
         overrideOff(driver);
 }
 
+// Which nodes the collecting draw handed in: every other node that the
+// scene manager drew is not the engine's.
+std::vector<scene::ISceneNode*> g_collected; // sorted; reused
+
+bool collected(scene::ISceneNode* node)
+{
+    return std::binary_search(g_collected.begin(), g_collected.end(), node);
+}
+
+bool drawsNothing(scene::ESCENE_NODE_TYPE type)
+{
+    switch (type) {
+    case scene::ESNT_CAMERA:
+    case scene::ESNT_CAMERA_FPS:
+    case scene::ESNT_CAMERA_MAYA:
+    case scene::ESNT_LIGHT:
+    case scene::ESNT_SKY_BOX:
+    case scene::ESNT_SKY_DOME:
+    case scene::ESNT_SHADOW_VOLUME:
+    case scene::ESNT_EMPTY:
+    case scene::ESNT_DUMMY_TRANSFORMATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The mesh a mesh node draws, and whether its own materials are read-only.
+scene::IMesh* nodeMesh(scene::ISceneNode* node, bool& readOnly)
+{
+    readOnly = false;
+    if (node->getType() == scene::ESNT_MESH) {
+        auto* mesh = static_cast<scene::IMeshSceneNode*>(node);
+        readOnly = mesh->isReadOnlyMaterials();
+        return mesh->getMesh();
+    }
+    if (node->getType() == scene::ESNT_ANIMATED_MESH) {
+        auto* animated = static_cast<scene::IAnimatedMeshSceneNode*>(node);
+        readOnly = animated->isReadOnlyMaterials();
+        return animated->getMesh() ? animated->getMesh()->getMesh(s32(animated->getFrameNr())) : nullptr;
+    }
+    return nullptr;
+}
+
+void walkPlainNodes(scene::ISceneManager* smgr, scene::ISceneNode* node, SVeRenderLists& lists)
+{
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (!child->isVisible())
+            continue; // hides its children too, as in the scene manager's draw
+        walkPlainNodes(smgr, child, lists);
+        if (drawsNothing(child->getType()) || collected(child) || smgr->isCulled(child))
+            continue;
+        // The scene manager's own rule: a mesh node draws its solid and its
+        // transparent materials in their passes; any other node is
+        // transparent when one of its materials is.
+        bool solid = false, transparent = false;
+        video::IVideoDriver* driver = smgr->getVideoDriver();
+        for (u32 i = 0; i < child->getMaterialCount(); ++i) {
+            if (rendererTransparent(driver, child->getMaterial(i)))
+                transparent = true;
+            else
+                solid = true;
+        }
+        bool readOnly = false;
+        if (!nodeMesh(child, readOnly))
+            solid = !transparent;
+        if (solid)
+            lists.plain.push_back(child);
+        if (transparent)
+            lists.transparent.push_back(child);
+    }
+}
+
+// Solid nodes that are not the engine's: their own materials and lighting,
+// into the colour target only (the depth target has no value for them).
+void drawPlainSolidNodes(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<scene::ISceneNode*>& plain)
+{
+    if (plain.empty())
+        return;
+    ctx.driver->setRenderTarget(r.backRtt[0], false, false);
+    for (scene::ISceneNode* node : plain)
+        node->render(); // outside the scene manager's draw a mesh node draws its solid materials
+}
+
+// A node that is not the engine's in the transparent pass. Irrlicht's mesh
+// nodes pick their materials by the scene manager's current pass, which is
+// over by now: their transparent materials are drawn here.
+void renderPlainTransparent(video::IVideoDriver* driver, scene::ISceneNode* node)
+{
+    bool readOnly = false;
+    scene::IMesh* mesh = nodeMesh(node, readOnly);
+    if (!mesh) {
+        node->render();
+        return;
+    }
+    driver->setTransform(video::ETS_WORLD, node->getAbsoluteTransformation());
+    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
+        if (!buffer)
+            continue;
+        const video::SMaterial& m = readOnly || i >= node->getMaterialCount() ? buffer->getMaterial()
+                                                                              : node->getMaterial(i);
+        if (!rendererTransparent(driver, m))
+            continue;
+        driver->setMaterial(m);
+        driver->drawMeshBuffer(buffer);
+    }
+}
+
 } // namespace
+
+void veCollectPlainNodes(scene::ISceneManager* smgr, SVeRenderLists& lists)
+{
+    if (!smgr || !smgr->getRootSceneNode())
+        return;
+    g_collected.clear();
+    for (const auto* list : {&lists.solid, &lists.transparent, &lists.effect})
+        g_collected.insert(g_collected.end(), list->begin(), list->end());
+    std::sort(g_collected.begin(), g_collected.end());
+    const size_t engineTransparent = lists.transparent.size();
+    walkPlainNodes(smgr, smgr->getRootSceneNode(), lists);
+    if (lists.transparent.size() == engineTransparent)
+        return;
+    // Back to front, as the scene manager sorts its transparent nodes.
+    scene::ICameraSceneNode* camera = smgr->getActiveCamera();
+    const core::vector3df eye = camera ? camera->getAbsolutePosition() : core::vector3df();
+    std::stable_sort(lists.transparent.begin(), lists.transparent.end(),
+        [&](scene::ISceneNode* a, scene::ISceneNode* b) {
+            return a->getAbsoluteTransformation().getTranslation().getDistanceFromSQ(eye) >
+                   b->getAbsoluteTransformation().getTranslation().getDistanceFromSQ(eye);
+        });
+}
 
 void prepareObjectShaders(scene::ISceneNode* node)
 {
@@ -527,6 +659,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     clock.mark(g_stats, 1);
 
     colourPass(ctx, r, lists.solid);
+    drawPlainSolidNodes(ctx, r, lists.plain);
     clock.mark(g_stats, 2);
     runCameraEffects(r, VE_STAGE_SOLIDPOST, r.backRtt[0], glow);
 
@@ -541,7 +674,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     for (scene::ISceneNode* node : lists.transparent) {
         SVeObject* o = engineObject(node);
         if (!o) {
-            node->render();
+            renderPlainTransparent(driver, node);
             continue;
         }
         saveMaterials(node);
@@ -601,6 +734,7 @@ void veDrawLightPrePassFrame(SVeEngineContext& ctx, video::ITexture* output)
     veSetRenderPass(VeRenderPass::Collect);
     ctx.sceneManager->drawAll();
     veSetRenderPass(VeRenderPass::SceneGraph);
+    veCollectPlainNodes(ctx.sceneManager, veCollectedLists());
     renderLightPrePassFrame(ctx, false, output);
     veCollectedLists().clear();
     LightPrePassRenderer* r = veLightPrePass();

@@ -4,8 +4,10 @@ namespace irr::video {
 class ITexture;
 }
 namespace irr::scene {
+class ISceneManager;
 class ISceneNode;
 }
+struct SVeRenderLists;
 struct SVeEngineContext;
 struct LightPrePassRenderer;
 
@@ -50,6 +52,12 @@ irr::video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toText
 // Compiles the depth and colour pass variants an object's surfaces need
 // (called when its surfaces are ready), so its first frame does not wait.
 void prepareObjectShaders(irr::scene::ISceneNode* node);
+
+// Adds the visible nodes that the collecting draw did not hand in (nodes
+// that are not the engine's: Irrlicht's mesh, billboard, particle and other
+// nodes) to the lists: solid ones to `plain`, transparent ones to
+// `transparent`, which is then sorted back to front again.
+void veCollectPlainNodes(irr::scene::ISceneManager* smgr, SVeRenderLists& lists);
 
 // The light loop of the light pass (lights and their shadow maps).
 void drawLights(SVeEngineContext& ctx, LightPrePassRenderer& r);

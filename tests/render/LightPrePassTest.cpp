@@ -339,6 +339,32 @@ TEST_F(LightPrePass, SurfaceEffectsAndExcludedSurfaces)
     EXPECT_FALSE(capture.contains("can't load texture")) << capture.all();
 }
 
+// Irrlicht's own nodes (a mesh node, a billboard) are drawn in pre-pass
+// frames with their own materials: the solid one after the colour pass, the
+// transparent one in the transparent pass.
+TEST_F(LightPrePass, PlainIrrlichtNodesAreDrawn)
+{
+    keyLights();
+    scene::ISceneManager* smgr = veSceneManager();
+    scene::IMesh* sphereMesh = smgr->getGeometryCreator()->createSphereMesh(0.6f, 12, 12);
+    smgr->getMeshManipulator()->setVertexColors(sphereMesh, video::SColor(255, 40, 200, 90));
+    scene::IMeshSceneNode* sphere = smgr->addMeshSceneNode(sphereMesh, nullptr, -1, core::vector3df(1.3f, 1.9f, 5));
+    sphereMesh->drop();
+    ASSERT_NE(sphere, nullptr);
+    sphere->getMaterial(0).Lighting = false;
+    scene::IBillboardSceneNode* billboard =
+        smgr->addBillboardSceneNode(nullptr, core::dimension2df(1.6f, 1.6f), core::vector3df(-1.4f, 2.0f, 4.5f));
+    ASSERT_NE(billboard, nullptr);
+    billboard->setMaterialTexture(0, veDriver()->getTexture((kData + "checker.png").c_str()));
+    billboard->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
+    billboard->setMaterialFlag(video::EMF_LIGHTING, false);
+
+    const RgbaImage image = frame();
+    sphere->remove();
+    billboard->remove();
+    EXPECT_TRUE(matchesReference(image, "render", "lpp_plain_nodes"));
+}
+
 // A spot light's shadow with the smallest and the largest filter.
 TEST_F(LightPrePass, SpotShadowFilters)
 {
