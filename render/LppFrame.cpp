@@ -728,13 +728,18 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     return nullptr;
 }
 
-void veDrawLightPrePassFrame(SVeEngineContext& ctx, video::ITexture* output)
+void veCollectRenderLists(SVeEngineContext& ctx)
 {
     veCollectedLists().clear();
     veSetRenderPass(VeRenderPass::Collect);
     ctx.sceneManager->drawAll();
     veSetRenderPass(VeRenderPass::SceneGraph);
     veCollectPlainNodes(ctx.sceneManager, veCollectedLists());
+}
+
+void veDrawLightPrePassFrame(SVeEngineContext& ctx, video::ITexture* output)
+{
+    veCollectRenderLists(ctx);
     renderLightPrePassFrame(ctx, false, output);
     veCollectedLists().clear();
     LightPrePassRenderer* r = veLightPrePass();

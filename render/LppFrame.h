@@ -45,6 +45,10 @@ SVeLppFrameStats& veLppFrameStatsMutable();
 // the render target the final image goes to (null: the back buffer).
 void veDrawLightPrePassFrame(SVeEngineContext& ctx, irr::video::ITexture* output);
 
+// The scene manager's draw that only registers: the camera, lights and sky
+// box are drawn, the nodes go into veCollectedLists().
+void veCollectRenderLists(SVeEngineContext& ctx);
+
 // The passes alone (after registration); with `toTexture` the final image is
 // returned instead of drawn into `output`.
 irr::video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, irr::video::ITexture* output);

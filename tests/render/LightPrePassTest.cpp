@@ -4,6 +4,7 @@
 // camera effects at their stages.
 #include "base/Reporter.h"
 #include "engine/Engine.h"
+#include "engine/EngineContext.h"
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
 #include "mesh/CVeObjects.h"
@@ -13,6 +14,7 @@
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
 #include "render/RendererHooks.h"
+#include "render/RenderPass.h"
 #include "surface/SurfaceState.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
@@ -363,6 +365,33 @@ TEST_F(LightPrePass, PlainIrrlichtNodesAreDrawn)
     sphere->remove();
     billboard->remove();
     EXPECT_TRUE(matchesReference(image, "render", "lpp_plain_nodes"));
+}
+
+// The eye path of a stereo frame: the passes return the image as a texture
+// and leave the back buffer alone; the image is the mono frame's.
+TEST_F(LightPrePass, EyeImageComesBackAsTexture)
+{
+    keyLights();
+    const RgbaImage mono = frame();
+    ASSERT_TRUE(beginRendering());
+    SVeEngineContext& ctx = veContext();
+    ctx.driver->setRenderTarget(nullptr, true, true, video::SColor(255, 255, 0, 255));
+    veCollectRenderLists(ctx);
+    video::ITexture* eye = renderLightPrePassFrame(ctx, true, nullptr);
+    veCollectedLists().clear();
+    ASSERT_NE(eye, nullptr);
+    ctx.driver->setRenderTarget(nullptr, false, false);
+    SVeFrameCapture untouched;
+    veReadBackBuffer(ctx.width, ctx.height, untouched);
+    ASSERT_FALSE(untouched.rgba.empty());
+    EXPECT_EQ(untouched.rgba[0], 255);
+    EXPECT_EQ(untouched.rgba[1], 0);
+    EXPECT_EQ(untouched.rgba[2], 255);
+    ctx.driver->draw2DImage(eye, core::position2di(0, 0));
+    SVeFrameCapture shown;
+    veReadBackBuffer(ctx.width, ctx.height, shown);
+    EXPECT_TRUE(compareImages(frameToImage(std::move(shown)), mono, 8, 0.001).match);
+    Sync(); // ends the frame
 }
 
 // A spot light's shadow with the smallest and the largest filter.
