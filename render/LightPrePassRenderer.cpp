@@ -222,7 +222,10 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
     }
     program->materialType = type;
     entry.program = program;
-    entry.callback = callback; // the material renderer holds its own reference
+    // The material renderer holds its own reference, which lives as long as
+    // the driver does.
+    entry.callback = callback;
+    callback->drop();
     entry.materialType = type;
     return entry;
 }
