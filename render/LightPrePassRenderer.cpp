@@ -264,11 +264,9 @@ void compileStartShaders(LightPrePassRenderer& r)
 
 void freeShader(SVePassShader& s)
 {
-    // The material type stays with the driver, which holds its own reference
-    // to the callback until the device goes; the renderer's reference (the
-    // one it was made with) goes here, with the program.
-    if (s.callback)
-        s.callback->drop();
+    // The material type stays with the driver, which holds the callback's
+    // only reference until the device goes (the renderer gave its own up
+    // when the material was made).
     delete s.program;
     s = SVePassShader();
 }
