@@ -128,6 +128,7 @@ void CVeMorphMesh::clear()
     work_.clear();
     joints_.clear();
     box_ = core::aabbox3df(-1, -1, -1, 1, 1, 1);
+    blended_ = false;
 }
 
 bool CVeMorphMesh::adoptBase(scene::IMesh* mesh)
@@ -181,6 +182,7 @@ bool CVeMorphMesh::addMesh(scene::IMesh* mesh)
     meshes_.push_back(mesh);
     box_.addInternalBox(mesh->getBoundingBox());
     maps_.reset(); // made again by finalize
+    blended_ = false;
     return true;
 }
 
@@ -211,6 +213,7 @@ void CVeMorphMesh::finalize()
         }
     }
     maps_ = maps;
+    blended_ = false;
 }
 
 bool CVeMorphMesh::buildMaps(scene::IMesh* mesh, const std::vector<std::vector<u32>>* original, const char* path,
@@ -726,12 +729,24 @@ void CVeMorphMesh::blendSkinned()
 
 void CVeMorphMesh::setMorphWeights(int count, const int* morphs, const float* weights)
 {
-    lastMorphs_.assign(morphs, morphs + std::max(count, 0));
-    lastWeights_.assign(weights, weights + std::max(count, 0));
-    update();
+    const size_t n = size_t(std::max(count, 0));
+    // Scenes send the weights every frame; most frames they have not moved.
+    if (blended_ && frame_ == blendedFrame_ && n == lastMorphs_.size() &&
+        (n == 0 || (std::equal(morphs, morphs + n, lastMorphs_.begin()) &&
+                       std::equal(weights, weights + n, lastWeights_.begin()))))
+        return;
+    lastMorphs_.assign(morphs, morphs + n);
+    lastWeights_.assign(weights, weights + n);
+    blend();
 }
 
 void CVeMorphMesh::update()
+{
+    if (!blended_ || frame_ != blendedFrame_)
+        blend();
+}
+
+void CVeMorphMesh::blend()
 {
     if (!base_)
         return;
@@ -741,6 +756,8 @@ void CVeMorphMesh::update()
         blendSkinned();
     else
         blendStatic();
+    blended_ = true;
+    blendedFrame_ = frame_;
 }
 
 IVeMorphMesh* CVeMorphMesh::clone()

@@ -81,6 +81,7 @@ private:
     bool buildMaps(irr::scene::IMesh* mesh, const std::vector<std::vector<irr::u32>>* original, const char* path,
         std::vector<Morph>& maps);
     bool buildSkin();
+    void blend();
     void blendStatic();
     void blendSkinned();
     void addOffsets(std::vector<Vertices>& target);
@@ -115,5 +116,7 @@ private:
     void animateJoints(irr::core::array<irr::scene::ISkinnedMesh::SJoint*>& joints);
     std::vector<int> lastMorphs_;
     std::vector<float> lastWeights_;
+    bool blended_ = false;   // the output shows lastMorphs_/lastWeights_ at blendedFrame_
+    float blendedFrame_ = 0;
     CThreadPoolMgr* pool_ = nullptr;
 };

@@ -178,6 +178,17 @@ void CVeObjects::SetObjectMorph(int id, int count, const int* morphs, const floa
         morph->setMorphWeights(count, morphs, weights);
 }
 
+void CVeObjects::setObjectMorphPose(int id, int frame, int count, const int* morphs, const float* weights)
+{
+    SVeObject* o = get(id);
+    IVeMorphMesh* morph = o ? morphOf(*o) : nullptr;
+    if (!morph)
+        return;
+    if (frame >= 0 && o->morphReplacedAnimation)
+        morph->setFrame(f32(frame));
+    morph->setMorphWeights(count, morphs, weights);
+}
+
 int CVeObjects::GetObjectMorphCount(int id)
 {
     SVeObject* o = get(id);
