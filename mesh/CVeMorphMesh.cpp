@@ -127,6 +127,7 @@ void CVeMorphMesh::clear()
     skin_.reset();
     work_.clear();
     joints_.clear();
+    rigid_ = false;
     box_ = core::aabbox3df(-1, -1, -1, 1, 1, 1);
     blended_ = false;
 }
@@ -323,7 +324,6 @@ bool CVeMorphMesh::buildSkin()
 {
     const core::array<scene::ISkinnedMesh::SJoint*>& all = skinned_->getAllJoints();
     const u32 jointCount = all.size();
-    joints_.assign(size_t(jointCount + 2) * 16, 0.0f); // room to align to 16 bytes
     globals_.resize(jointCount);
     poses_.resize(jointCount);
     for (u32 j = 0; j < jointCount; ++j)
@@ -383,6 +383,26 @@ bool CVeMorphMesh::buildSkin()
             ++count;
         }
     }
+    // A buffer attached to a frame without skin moves rigidly with it: its
+    // vertices follow that frame's animated matrix, kept after the identity.
+    rigid_ = 2 * size_t(jointCount) + 1 <= 0xFFFF;
+    bool anyRigid = false;
+    for (u32 j = 0; rigid_ && j < jointCount; ++j)
+        for (u32 m = 0; m < all[j]->AttachedMeshes.size(); ++m) {
+            const u32 b = all[j]->AttachedMeshes[m];
+            if (b >= skin->size())
+                continue;
+            SkinBuffer& s = (*skin)[b];
+            for (size_t v = 0; v < s.count.size(); ++v)
+                if (s.count[v] == 0) {
+                    s.count[v] = 1;
+                    s.joint[v * kMaxInfluences] = u16(jointCount + 1 + j);
+                    s.weight[v * kMaxInfluences] = 1.0f;
+                    anyRigid = true;
+                }
+        }
+    rigid_ = anyRigid;
+    joints_.assign(size_t(rigid_ ? 2 * jointCount + 2 : jointCount + 2) * 16, 0.0f); // + room to align to 16 bytes
     // Vertices no joint moves follow the identity.
     for (SkinBuffer& s : *skin) {
         u8 most = 0;
@@ -675,6 +695,9 @@ void CVeMorphMesh::blendSkinned()
             m.setbyproduct(globals_[j], all[j]->GlobalInversedMatrix);
         std::memcpy(jointColumns(j), m.pointer(), 16 * sizeof(float));
     }
+    if (rigid_)
+        for (u32 j = 0; j < all.size(); ++j)
+            std::memcpy(jointColumns(all.size() + 1 + j), globals_[j].pointer(), 16 * sizeof(float));
     const float empty[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
     float box[6];
     std::memcpy(box, empty, sizeof box);

@@ -104,6 +104,7 @@ private:
     std::shared_ptr<const std::vector<SkinBuffer>> skin_;
     std::vector<Vertices> work_;                     // morphed records of the blend without skinning
     std::vector<float> joints_;                      // 16 floats per joint, see jointColumns
+    bool rigid_ = false;                             // joints_ also holds each joint's animated matrix
     std::vector<int> jointOrder_, jointParent_;      // parents before children
     std::vector<irr::core::matrix4> globals_;
     // Each joint's pose as last animated (a frame past a joint's last key

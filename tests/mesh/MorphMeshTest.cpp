@@ -238,7 +238,8 @@ TEST_F(MorphObjects, WholeMeshTargetsBlendTheirDifferences)
 TEST_F(MorphObjects, ProcessorSkinningAgreesWithIrrlicht)
 {
     const std::string corpus = std::string(VE_CORPUS_DIR) + "/x/anim_test.x";
-    std::vector<std::pair<std::string, std::string>> meshes = {{"strip", xSkinnedStrip().text()}};
+    std::vector<std::pair<std::string, std::string>> meshes = {{"strip", xSkinnedStrip().text()},
+                                                               {"flag", xSkinnedStrip(true).text()}};
     if (std::filesystem::exists(corpus))
         meshes.push_back({"anim", readBytes(corpus)});
     CThreadPoolMgr pool;
@@ -264,9 +265,13 @@ TEST_F(MorphObjects, ProcessorSkinningAgreesWithIrrlicht)
                 scene::IMeshBuffer* ours = o->mesh->getMeshBuffer(b);
                 scene::IMeshBuffer* theirs = reference->getMeshBuffer(b);
                 ASSERT_EQ(ours->getVertexCount(), theirs->getVertexCount());
+                // Irrlicht moves a buffer attached to a frame when it draws it; ours has it moved.
+                const core::matrix4& rigid = reference->getMeshBuffers()[b]->Transformation;
                 for (u32 v = 0; v < ours->getVertexCount(); ++v) {
                     const video::S3DVertex& a = static_cast<video::S3DVertex*>(ours->getVertices())[v];
-                    const video::S3DVertex& t = static_cast<video::S3DVertex*>(theirs->getVertices())[v];
+                    video::S3DVertex t = static_cast<video::S3DVertex*>(theirs->getVertices())[v];
+                    rigid.transformVect(t.Pos);
+                    rigid.rotateVect(t.Normal);
                     ASSERT_TRUE(a.Pos.equals(t.Pos, 1e-3f)) << frame << " " << v << ": " << a.Pos.X << " " << a.Pos.Y << " " << a.Pos.Z << " / " << t.Pos.X << " " << t.Pos.Y << " " << t.Pos.Z;
                     ASSERT_TRUE(a.Normal.equals(t.Normal, 1e-3f)) << frame << " " << v;
                 }
