@@ -122,6 +122,10 @@ void CVeMorphMesh::clear()
     if (skinned_)
         skinned_->drop();
     skinned_ = nullptr;
+    if (tangents_)
+        tangents_->drop();
+    tangents_ = nullptr;
+    secondUV_ = false;
     base_.reset();
     maps_.reset();
     skin_.reset();
@@ -441,11 +445,116 @@ u32 CVeMorphMesh::getFrameCount() const
     return skinned_ ? skinned_->getFrameCount() : 1;
 }
 
-scene::IMesh* CVeMorphMesh::shown() const
+scene::IMesh* CVeMorphMesh::blended() const
 {
     if (skinned_ && useSkinnedMesh_)
         return skinned_;
     return output_;
+}
+
+scene::IMesh* CVeMorphMesh::shown() const
+{
+    return tangents_ ? tangents_ : blended();
+}
+
+void CVeMorphMesh::useTangents(bool secondUV)
+{
+    scene::IMesh* source = blended();
+    if (!source)
+        return;
+    secondUV_ = secondUV;
+    if (!tangents_) {
+        tangents_ = new scene::SMesh;
+        for (u32 b = 0; b < source->getMeshBufferCount(); ++b) {
+            scene::IMeshBuffer* from = source->getMeshBuffer(b);
+            auto* to = new scene::SMeshBufferTangents;
+            to->Vertices.set_used(from->getVertexCount());
+            for (u32 v = 0; v < from->getVertexCount(); ++v) {
+                video::S3DVertexTangents& t = to->Vertices[v];
+                t.Pos = from->getPosition(v);
+                t.Normal = from->getNormal(v);
+                t.TCoords = from->getTCoords(v);
+                // Colours sit after the normal in every vertex type.
+                t.Color = *reinterpret_cast<const video::SColor*>(static_cast<const u8*>(from->getVertices()) +
+                    size_t(v) * video::getVertexPitchFromType(from->getVertexType()) + 2 * sizeof(core::vector3df));
+            }
+            to->Indices.set_used(from->getIndexCount());
+            std::memcpy(to->Indices.pointer(), from->getIndices(), from->getIndexCount() * sizeof(u16));
+            to->Material = from->getMaterial();
+            to->setHardwareMappingHint(from->getHardwareMappingHint_Vertex(), scene::EBT_VERTEX);
+            tangents_->addMeshBuffer(to);
+            to->drop();
+        }
+    }
+    refreshTangents();
+}
+
+namespace {
+
+// One triangle's tangent and binormal at corner a, as Irrlicht's mesh
+// manipulator makes them (so that surface shaders see the same frame).
+void triangleTangents(const video::S3DVertexTangents& a, const video::S3DVertexTangents& b,
+    const video::S3DVertexTangents& c, core::vector3df& tangent, core::vector3df& binormal)
+{
+    const core::vector3df v1 = a.Pos - b.Pos, v2 = c.Pos - a.Pos;
+    core::vector3df normal = v2.crossProduct(v1);
+    binormal = v1 * (c.TCoords.X - a.TCoords.X) - v2 * (a.TCoords.X - b.TCoords.X);
+    tangent = v1 * (c.TCoords.Y - a.TCoords.Y) - v2 * (a.TCoords.Y - b.TCoords.Y);
+    binormal.normalize();
+    tangent.normalize();
+    if (tangent.crossProduct(binormal).dotProduct(normal) < 0.0f) {
+        tangent = -tangent;
+        binormal = -binormal;
+    }
+}
+
+} // namespace
+
+// The blended positions and normals into the tangent vertices, and tangents
+// made again from them: each vertex takes the mean over its triangles, so
+// that a morph bending the surface turns them smoothly.
+void CVeMorphMesh::refreshTangents()
+{
+    scene::IMesh* source = blended();
+    if (!tangents_ || !source)
+        return;
+    for (u32 b = 0; b < tangents_->getMeshBufferCount() && b < source->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* from = source->getMeshBuffer(b);
+        auto* to = static_cast<scene::SMeshBufferTangents*>(tangents_->getMeshBuffer(b));
+        const u32 n = std::min(from->getVertexCount(), to->Vertices.size());
+        video::S3DVertexTangents* v = to->Vertices.pointer();
+        for (u32 i = 0; i < n; ++i) {
+            v[i].Pos = from->getPosition(i);
+            v[i].Normal = from->getNormal(i);
+            v[i].Tangent.set(0, 0, 0);
+            v[i].Binormal.set(0, 0, 0);
+        }
+        const u16* idx = to->Indices.const_pointer();
+        for (u32 i = 0; i + 2 < to->Indices.size(); i += 3) {
+            const u32 corner[3] = {idx[i], idx[i + 1], idx[i + 2]};
+            if (corner[0] >= n || corner[1] >= n || corner[2] >= n)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                core::vector3df t, bn;
+                triangleTangents(v[corner[k]], v[corner[(k + 1) % 3]], v[corner[(k + 2) % 3]], t, bn);
+                v[corner[k]].Tangent += t;
+                v[corner[k]].Binormal += bn;
+            }
+        }
+        const bool uv2 = secondUV_ && from->getVertexType() == video::EVT_2TCOORDS;
+        for (u32 i = 0; i < n; ++i) {
+            v[i].Tangent.normalize();
+            v[i].Binormal.normalize();
+            if (uv2) {
+                const core::vector2df& t2 = static_cast<const video::S3DVertex2TCoords*>(from->getVertices())[i].TCoords2;
+                v[i].Binormal.X = t2.X;
+                v[i].Binormal.Y = t2.Y;
+            }
+        }
+        to->recalculateBoundingBox();
+        to->setDirty(scene::EBT_VERTEX);
+    }
+    tangents_->recalculateBoundingBox();
 }
 
 u32 CVeMorphMesh::getMeshBufferCount() const
@@ -779,6 +888,7 @@ void CVeMorphMesh::blend()
         blendSkinned();
     else
         blendStatic();
+    refreshTangents();
     blended_ = true;
     blendedFrame_ = frame_;
 }

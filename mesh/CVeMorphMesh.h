@@ -28,6 +28,8 @@ public:
     IVeMorphMesh* clone() override;
     void clear() override;
     void setJobPool(CThreadPoolMgr* pool) override { pool_ = pool; }
+    void useTangents(bool secondUV) override;
+    bool hasTangents() const override { return tangents_ != nullptr; }
 
     irr::u32 getMeshBufferCount() const override;
     irr::scene::IMeshBuffer* getMeshBuffer(irr::u32 nr) const override;
@@ -92,11 +94,15 @@ private:
         return reinterpret_cast<float*>((at + 15) & ~std::uintptr_t(15)) + size_t(j) * 16;
     }
     irr::scene::IMesh* shown() const;
+    irr::scene::IMesh* blended() const; // what the blend writes: the output or the skinned mesh
+    void refreshTangents();
 
     std::vector<irr::scene::IMesh*> meshes_;        // held
     irr::scene::SMesh* output_ = nullptr;            // the blended copy of the base
     irr::core::aabbox3df box_{-1, -1, -1, 1, 1, 1};
     irr::scene::ISkinnedMesh* skinned_ = nullptr;    // held
+    irr::scene::SMesh* tangents_ = nullptr;          // the blend in tangent vertices, when surfaces need them
+    bool secondUV_ = false;
     bool useSkinnedMesh_ = true;
     float frame_ = 0;
     std::shared_ptr<const std::vector<Vertices>> base_;

@@ -288,6 +288,48 @@ TEST_F(MorphObjects, ProcessorSkinningAgreesWithIrrlicht)
     objects.reset(); // before the pool stops
 }
 
+TEST_F(MorphObjects, TangentsFollowTheBlend)
+{
+    // A unit quad in the XY plane, u along X: "Lift" raises corner 2 out of the plane.
+    XWriter quad;
+    quad.open("Mesh", "quad").ints({4}).floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    quad.ints({2, 3, 0, 2, 1, 3, 0, 3, 2});
+    quad.open("MeshNormals").ints({1}).floats({0, 0, -1}).ints({2, 3, 0, 0, 0, 3, 0, 0, 0}).close();
+    quad.open("MeshTextureCoords").ints({4}).floats({0, 1, 1, 1, 1, 0, 0, 0}).close().close();
+    const std::string path = write("quad.x", quad.text());
+    write("quad.xmorph", xMorphFile(4, {{"Lift", {2}, {0, 0, -1}, {0, 0, 0}, ""}}));
+    ASSERT_EQ(objects->LoadObject(path.c_str(), 1), 0) << capture.all();
+    scene::IMesh* shown = objects->objNeedTangents(1, false);
+    ASSERT_EQ(shown, objects->find(1)->mesh) << "the morph mesh itself carries the tangents";
+    EXPECT_TRUE(objects->find(1)->hasTangents);
+    scene::IMeshBuffer* b = shown->getMeshBuffer(0);
+    ASSERT_EQ(b->getVertexType(), video::EVT_TANGENTS);
+    auto vertex = [&](u32 i) { return static_cast<video::S3DVertexTangents*>(shown->getMeshBuffer(0)->getVertices())[i]; };
+    for (u32 i = 0; i < b->getVertexCount(); ++i) {
+        EXPECT_NEAR(std::fabs(vertex(i).Tangent.X), 1.0f, 1e-5) << i;
+        EXPECT_NEAR(vertex(i).Tangent.Z, 0.0f, 1e-5) << i;
+    }
+    const int lift = 1;
+    const float full = 1.0f;
+    objects->SetObjectMorph(1, 1, &lift, &full);
+    u32 corner = 0;
+    while (corner < 4 && vertex(corner).Pos.Z == 0.0f)
+        ++corner;
+    ASSERT_LT(corner, 4u) << "the tangent vertices show the blend";
+    EXPECT_EQ(vertex(corner).Pos, core::vector3df(1, 1, -1));
+    EXPECT_GT(std::fabs(vertex(corner).Tangent.Z), 0.3f) << "tangents made again on the bent surface";
+    EXPECT_NEAR(vertex(corner).Tangent.getLength(), 1.0f, 1e-5);
+
+    // A skinned morph mesh: the tangent vertices follow the skinning too.
+    const std::string strip = write("tstrip.x", xSkinnedStrip().text());
+    write("tstrip.xmorph", xMorphFile(3, {{"Lift", {1}, {0, 0.5f, 0}, {0, 0, 0}, ""}}));
+    ASSERT_EQ(objects->LoadObject(strip.c_str(), 2), 0) << capture.all();
+    scene::IMesh* skinned = objects->objNeedTangents(2, false);
+    ASSERT_EQ(skinned->getMeshBuffer(0)->getVertexType(), video::EVT_TANGENTS);
+    objects->SetObjectFrame(2, 20);
+    EXPECT_NEAR(skinned->getMeshBuffer(0)->getPosition(1).Y, 1.0f, 1e-4f) << "vertex 1 rides the bone up by one";
+}
+
 TEST_F(MorphObjects, TenInfluencesKeepEightWithOneWarning)
 {
     scene::ISkinnedMesh* mesh = smgr->createSkinnedMesh();
