@@ -98,7 +98,7 @@ std::vector<CVeMorphMesh::Vertices> recordsOf(scene::IMesh* mesh)
 struct SkinJob : CJob {
     CVeMorphMesh* mesh = nullptr;
     u32 buffer = 0, begin = 0, end = 0;
-    float box[6] = {};
+    float box[8] = {}; // see skinRange
     std::atomic<int>* left = nullptr;
 };
 
@@ -807,8 +807,8 @@ void CVeMorphMesh::blendSkinned()
     if (rigid_)
         for (u32 j = 0; j < all.size(); ++j)
             std::memcpy(jointColumns(all.size() + 1 + j), globals_[j].pointer(), 16 * sizeof(float));
-    const float empty[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
-    float box[6];
+    const float empty[8] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f, 0.0f, 0.0f};
+    float box[8];
     std::memcpy(box, empty, sizeof box);
     for (u32 b = 0; b < skinned_->getMeshBufferCount() && b < base_->size(); ++b) {
         scene::IMeshBuffer* buffer = skinned_->getMeshBuffer(b);

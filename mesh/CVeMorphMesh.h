@@ -75,7 +75,9 @@ public:
         std::vector<float> weight;    // `slots` per vertex
     };
 
-    // Skins vertices [begin, end) of buffer b (used by the job pool too).
+    // Skins vertices [begin, end) of buffer b (used by the job pool too),
+    // growing `box`: minimum x, y, z then maximum x, y, z, in 8 floats (the
+    // maximum is read as four).
     void skinRange(irr::u32 b, irr::u32 begin, irr::u32 end, float* box);
 
 private:
