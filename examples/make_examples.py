@@ -2,8 +2,9 @@
 """Writes the example scenes' meshes and textures (scenes/) and their music
 (music/, with sox and lame) and the example scripts' particle image
 (scripts/spark.png). Run it from this folder. The scenes themselves
-are the .txt files in scenes/, built with `vornscene build`."""
-import os, struct, subprocess, zlib
+are the .txt files in scenes/, built with `vornscene build` (morph.txt is
+written here too, its channels being long curves)."""
+import math, os, struct, subprocess, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENES = os.path.join(HERE, 'scenes')
@@ -89,6 +90,92 @@ def meshes():
         colour=(0.85, 0.3, 0.2))
     box('ground.layer1.x', (40, 0.05, 40), (0, -0.05, 0), 24, 0.25, 'ground.png', faces=['+y'])
     box('tower.layer1.x', (1, 4, 1), (0, 4, 0), 8, 0.5, 'tower.png')
+    blob('blob.layer1.x', 24, 36)
+
+
+def blob(name, rings, segments):
+    """A sphere of radius 1 whose morphs squash it and raise spikes on it."""
+    verts, tris = [], []
+    for j in range(rings + 1):
+        t = math.pi * j / rings
+        for i in range(segments + 1):
+            p = 2 * math.pi * i / segments
+            verts.append((math.sin(t) * math.cos(p), math.cos(t), math.sin(t) * math.sin(p)))
+    for j in range(rings):
+        for i in range(segments):
+            a = j * (segments + 1) + i
+            b, c, d = a + segments + 1, a + segments + 2, a + 1
+            tris += [(a, d, c), (a, c, b)]
+    out = ['xof 0303txt 0032', '', 'Mesh %s {' % name.split('.')[0], ' %d;' % len(verts)]
+    out.append(',\n'.join(' %s;' % fmt(p) for p in verts) + ';')
+    out.append(' %d;' % len(tris))
+    out.append(',\n'.join(' 3;%d,%d,%d;' % t for t in tris) + ';')
+    out += [' MeshNormals {', '  %d;' % len(verts), ',\n'.join('  %s;' % fmt(n) for n in verts) + ';',
+            '  %d;' % len(tris), ',\n'.join('  3;%d,%d,%d;' % t for t in tris) + ';', ' }']
+    out += [' MeshMaterialList {', '  1;', '  %d;' % len(tris), '  ' + ',\n  '.join('0' for _ in tris) + ';',
+            '  Material {', '   0.9;0.75;0.35;1.0;;', '   30.0;', '   0.5;0.5;0.5;;', '   0.0;0.0;0.0;;', '  }', ' }', '}']
+    open(os.path.join(SCENES, name), 'w').write('\n'.join(out) + '\n')
+
+    def chunk(tag, payload):
+        return tag + struct.pack('>I', len(payload)) + payload
+
+    def morph(morph_name, moves):
+        indices = sorted(moves)
+        name_bytes = morph_name.encode() + b'\0'
+        name_bytes += b'\0' * (len(name_bytes) % 2)
+        mmap = struct.pack('>I', len(indices)) + b''.join(struct.pack('>I', i) for i in indices)
+        mmap += b''.join(struct.pack('>3f', *moves[i]) for i in indices)
+        mmap += b''.join(struct.pack('>3f', 0, 0, 0) for _ in indices)
+        return chunk(b'VMOR', chunk(b'NAME', name_bytes) + chunk(b'MMAP', mmap))
+
+    squash = {i: (0.35 * v[0], -0.45 * v[1], 0.35 * v[2]) for i, v in enumerate(verts)}
+    spikes = {i: tuple(0.6 * c for c in v) for i, v in enumerate(verts)
+              if (i // (segments + 1)) % 3 == 1 and (i % (segments + 1)) % 3 == 0}
+    form = b'XMOR' + struct.pack('>II', 2, len(verts)) + morph('Squash', squash) + morph('Spikes', spikes)
+    open(os.path.join(SCENES, name.replace('.x', '.xmorph')), 'wb').write(chunk(b'FORM', form))
+
+
+def morph_scene():
+    """Two blobs whose morph mixers follow their own curves for 4 s."""
+    frames = 121
+
+    def curve(name, f):
+        values = ['%.5g' % f(k) for k in range(frames)]
+        rows = ['      ' + ' '.join(values[k:k + 10]) for k in range(0, frames, 10)]
+        return '    CHAN { NAME "%s" TYPE 2 VALS { VDAT %d :\n%s } }\n' % (name, frames, '\n'.join(rows))
+
+    def constant(name, v):
+        return '    CHAN { NAME "%s" TYPE 2 VALS { VRUN %d %g } }\n' % (name, frames, v)
+
+    def place(item, x, y, z, h=0.0, p=0.0):
+        return ('CGRP { NAME "Vorn.World:%s"\n' % item + constant('Position.X', x) + constant('Position.Y', y)
+                + constant('Position.Z', z) + constant('Rotation.H', h) + constant('Rotation.P', p)
+                + constant('Rotation.B', 0) + ''.join(constant('Scale.' + a, 1) for a in 'XYZ') + '}\n')
+
+    wave = lambda k, phase: 0.5 - 0.5 * math.cos(2 * math.pi * k / (frames - 1) + phase)
+    text = ['# Two blobs made from one mesh, each blending its own morphs from the',
+            '# scene\'s morph mixer channels. 4 s at 30 fps. Written by make_examples.py.',
+            'FORM VORN',
+            'SCEN { NAME "morph.lws" FNAM "morph.lws"',
+            '  PRPS { PROP int "frameStart" 0 PROP int "frameEnd" %d PROP float "framesPerSecond" 30 }' % (frames - 1),
+            '  CHAN { NAME "renderCamera" TYPE 2 VALS { VRUN %d 0 } }' % frames, '}',
+            'BKDR { PRPS { PROP vec "zenith" 0.08 0.1 0.16 } }']
+    for obj in ('Left', 'Right'):
+        text.append('OBJE { NAME "%s" FNAM "blob.lwo" PRPS { PROP int "numPoints" 100 PROP int "numPolygons" 100 }'
+                    ' MMIX { PRPS { PROP string "squash" "Squash" PROP string "spikes" "Shape.Spikes" } } }' % obj)
+    text.append('LIGH { NAME "Sun" PRPS { PROP int "type" 0 PROP vec "rawColor" 1 0.95 0.85 PROP float "intensity" 1'
+                ' PROP vec "ambient" 0.15 0.15 0.2 } }')
+    text.append('CAME { NAME "Camera" PRPS { PROP float2 "fovAngles" 1.0471976 0.8148 } }')
+    # Surfaces belong to the mesh file: both blobs wear these.
+    text.append('SOBJ { NAME "Left" FNAM "blob.lwo" SURF { NAME "Skin" PRPS { PROP vec "BaseColor" 0.9 0.7 0.3'
+                ' PROP float "Diffuse" 1 PROP float "Specularity" 0.4 PROP float "Glossiness" 0.5 } } }')
+    body = ''.join([place('Left', -1.3, 0, 0), place('Right', 1.3, 0, 0), place('Sun', 0, 0, 0, -0.6, 0.7),
+                    place('Camera', 0, 0.6, -5.5, 0, 0.1)])
+    body += 'CGRP { NAME "Left"\n' + curve('Squash', lambda k: wave(k, 0)) + '  CGRP { NAME "Shape"\n' + \
+        curve('Spikes', lambda k: wave(k, math.pi)) + '  }\n}\n'
+    body += 'CGRP { NAME "Right"\n' + curve('Squash', lambda k: wave(2 * k, math.pi)) + '  CGRP { NAME "Shape"\n' + \
+        curve('Spikes', lambda k: wave(2 * k, 0)) + '  }\n}\n'
+    open(os.path.join(SCENES, 'morph.txt'), 'w').write('\n'.join(text) + '\n' + body)
 
 
 def spark():
@@ -121,5 +208,6 @@ if __name__ == '__main__':
     textures()
     meshes()
     spark()
+    morph_scene()
     if '--no-music' not in __import__('sys').argv:
         music()

@@ -98,7 +98,7 @@ std::vector<CVeMorphMesh::Vertices> recordsOf(scene::IMesh* mesh)
 struct SkinJob : CJob {
     CVeMorphMesh* mesh = nullptr;
     u32 buffer = 0, begin = 0, end = 0;
-    float box[6] = {};
+    float box[8] = {}; // see skinRange
     std::atomic<int>* left = nullptr;
 };
 
@@ -122,12 +122,18 @@ void CVeMorphMesh::clear()
     if (skinned_)
         skinned_->drop();
     skinned_ = nullptr;
+    if (tangents_)
+        tangents_->drop();
+    tangents_ = nullptr;
+    secondUV_ = false;
     base_.reset();
     maps_.reset();
     skin_.reset();
     work_.clear();
     joints_.clear();
+    rigid_ = false;
     box_ = core::aabbox3df(-1, -1, -1, 1, 1, 1);
+    blended_ = false;
 }
 
 bool CVeMorphMesh::adoptBase(scene::IMesh* mesh)
@@ -181,6 +187,7 @@ bool CVeMorphMesh::addMesh(scene::IMesh* mesh)
     meshes_.push_back(mesh);
     box_.addInternalBox(mesh->getBoundingBox());
     maps_.reset(); // made again by finalize
+    blended_ = false;
     return true;
 }
 
@@ -211,6 +218,7 @@ void CVeMorphMesh::finalize()
         }
     }
     maps_ = maps;
+    blended_ = false;
 }
 
 bool CVeMorphMesh::buildMaps(scene::IMesh* mesh, const std::vector<std::vector<u32>>* original, const char* path,
@@ -320,7 +328,6 @@ bool CVeMorphMesh::buildSkin()
 {
     const core::array<scene::ISkinnedMesh::SJoint*>& all = skinned_->getAllJoints();
     const u32 jointCount = all.size();
-    joints_.assign(size_t(jointCount + 2) * 16, 0.0f); // room to align to 16 bytes
     globals_.resize(jointCount);
     poses_.resize(jointCount);
     for (u32 j = 0; j < jointCount; ++j)
@@ -380,6 +387,26 @@ bool CVeMorphMesh::buildSkin()
             ++count;
         }
     }
+    // A buffer attached to a frame without skin moves rigidly with it: its
+    // vertices follow that frame's animated matrix, kept after the identity.
+    rigid_ = 2 * size_t(jointCount) + 1 <= 0xFFFF;
+    bool anyRigid = false;
+    for (u32 j = 0; rigid_ && j < jointCount; ++j)
+        for (u32 m = 0; m < all[j]->AttachedMeshes.size(); ++m) {
+            const u32 b = all[j]->AttachedMeshes[m];
+            if (b >= skin->size())
+                continue;
+            SkinBuffer& s = (*skin)[b];
+            for (size_t v = 0; v < s.count.size(); ++v)
+                if (s.count[v] == 0) {
+                    s.count[v] = 1;
+                    s.joint[v * kMaxInfluences] = u16(jointCount + 1 + j);
+                    s.weight[v * kMaxInfluences] = 1.0f;
+                    anyRigid = true;
+                }
+        }
+    rigid_ = anyRigid;
+    joints_.assign(size_t(rigid_ ? 2 * jointCount + 2 : jointCount + 2) * 16, 0.0f); // + room to align to 16 bytes
     // Vertices no joint moves follow the identity.
     for (SkinBuffer& s : *skin) {
         u8 most = 0;
@@ -418,11 +445,116 @@ u32 CVeMorphMesh::getFrameCount() const
     return skinned_ ? skinned_->getFrameCount() : 1;
 }
 
-scene::IMesh* CVeMorphMesh::shown() const
+scene::IMesh* CVeMorphMesh::blended() const
 {
     if (skinned_ && useSkinnedMesh_)
         return skinned_;
     return output_;
+}
+
+scene::IMesh* CVeMorphMesh::shown() const
+{
+    return tangents_ ? tangents_ : blended();
+}
+
+void CVeMorphMesh::useTangents(bool secondUV)
+{
+    scene::IMesh* source = blended();
+    if (!source)
+        return;
+    secondUV_ = secondUV;
+    if (!tangents_) {
+        tangents_ = new scene::SMesh;
+        for (u32 b = 0; b < source->getMeshBufferCount(); ++b) {
+            scene::IMeshBuffer* from = source->getMeshBuffer(b);
+            auto* to = new scene::SMeshBufferTangents;
+            to->Vertices.set_used(from->getVertexCount());
+            for (u32 v = 0; v < from->getVertexCount(); ++v) {
+                video::S3DVertexTangents& t = to->Vertices[v];
+                t.Pos = from->getPosition(v);
+                t.Normal = from->getNormal(v);
+                t.TCoords = from->getTCoords(v);
+                // Colours sit after the normal in every vertex type.
+                t.Color = *reinterpret_cast<const video::SColor*>(static_cast<const u8*>(from->getVertices()) +
+                    size_t(v) * video::getVertexPitchFromType(from->getVertexType()) + 2 * sizeof(core::vector3df));
+            }
+            to->Indices.set_used(from->getIndexCount());
+            std::memcpy(to->Indices.pointer(), from->getIndices(), from->getIndexCount() * sizeof(u16));
+            to->Material = from->getMaterial();
+            to->setHardwareMappingHint(from->getHardwareMappingHint_Vertex(), scene::EBT_VERTEX);
+            tangents_->addMeshBuffer(to);
+            to->drop();
+        }
+    }
+    refreshTangents();
+}
+
+namespace {
+
+// One triangle's tangent and binormal at corner a, as Irrlicht's mesh
+// manipulator makes them (so that surface shaders see the same frame).
+void triangleTangents(const video::S3DVertexTangents& a, const video::S3DVertexTangents& b,
+    const video::S3DVertexTangents& c, core::vector3df& tangent, core::vector3df& binormal)
+{
+    const core::vector3df v1 = a.Pos - b.Pos, v2 = c.Pos - a.Pos;
+    core::vector3df normal = v2.crossProduct(v1);
+    binormal = v1 * (c.TCoords.X - a.TCoords.X) - v2 * (a.TCoords.X - b.TCoords.X);
+    tangent = v1 * (c.TCoords.Y - a.TCoords.Y) - v2 * (a.TCoords.Y - b.TCoords.Y);
+    binormal.normalize();
+    tangent.normalize();
+    if (tangent.crossProduct(binormal).dotProduct(normal) < 0.0f) {
+        tangent = -tangent;
+        binormal = -binormal;
+    }
+}
+
+} // namespace
+
+// The blended positions and normals into the tangent vertices, and tangents
+// made again from them: each vertex takes the mean over its triangles, so
+// that a morph bending the surface turns them smoothly.
+void CVeMorphMesh::refreshTangents()
+{
+    scene::IMesh* source = blended();
+    if (!tangents_ || !source)
+        return;
+    for (u32 b = 0; b < tangents_->getMeshBufferCount() && b < source->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* from = source->getMeshBuffer(b);
+        auto* to = static_cast<scene::SMeshBufferTangents*>(tangents_->getMeshBuffer(b));
+        const u32 n = std::min(from->getVertexCount(), to->Vertices.size());
+        video::S3DVertexTangents* v = to->Vertices.pointer();
+        for (u32 i = 0; i < n; ++i) {
+            v[i].Pos = from->getPosition(i);
+            v[i].Normal = from->getNormal(i);
+            v[i].Tangent.set(0, 0, 0);
+            v[i].Binormal.set(0, 0, 0);
+        }
+        const u16* idx = to->Indices.const_pointer();
+        for (u32 i = 0; i + 2 < to->Indices.size(); i += 3) {
+            const u32 corner[3] = {idx[i], idx[i + 1], idx[i + 2]};
+            if (corner[0] >= n || corner[1] >= n || corner[2] >= n)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                core::vector3df t, bn;
+                triangleTangents(v[corner[k]], v[corner[(k + 1) % 3]], v[corner[(k + 2) % 3]], t, bn);
+                v[corner[k]].Tangent += t;
+                v[corner[k]].Binormal += bn;
+            }
+        }
+        const bool uv2 = secondUV_ && from->getVertexType() == video::EVT_2TCOORDS;
+        for (u32 i = 0; i < n; ++i) {
+            v[i].Tangent.normalize();
+            v[i].Binormal.normalize();
+            if (uv2) {
+                const core::vector2df& t2 = static_cast<const video::S3DVertex2TCoords*>(from->getVertices())[i].TCoords2;
+                v[i].Binormal.X = t2.X;
+                v[i].Binormal.Y = t2.Y;
+            }
+        }
+        to->recalculateBoundingBox();
+        to->setDirty(scene::EBT_VERTEX);
+    }
+    tangents_->recalculateBoundingBox();
 }
 
 u32 CVeMorphMesh::getMeshBufferCount() const
@@ -672,8 +804,11 @@ void CVeMorphMesh::blendSkinned()
             m.setbyproduct(globals_[j], all[j]->GlobalInversedMatrix);
         std::memcpy(jointColumns(j), m.pointer(), 16 * sizeof(float));
     }
-    const float empty[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
-    float box[6];
+    if (rigid_)
+        for (u32 j = 0; j < all.size(); ++j)
+            std::memcpy(jointColumns(all.size() + 1 + j), globals_[j].pointer(), 16 * sizeof(float));
+    const float empty[8] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f, 0.0f, 0.0f};
+    float box[8];
     std::memcpy(box, empty, sizeof box);
     for (u32 b = 0; b < skinned_->getMeshBufferCount() && b < base_->size(); ++b) {
         scene::IMeshBuffer* buffer = skinned_->getMeshBuffer(b);
@@ -726,12 +861,24 @@ void CVeMorphMesh::blendSkinned()
 
 void CVeMorphMesh::setMorphWeights(int count, const int* morphs, const float* weights)
 {
-    lastMorphs_.assign(morphs, morphs + std::max(count, 0));
-    lastWeights_.assign(weights, weights + std::max(count, 0));
-    update();
+    const size_t n = size_t(std::max(count, 0));
+    // Scenes send the weights every frame; most frames they have not moved.
+    if (blended_ && frame_ == blendedFrame_ && n == lastMorphs_.size() &&
+        (n == 0 || (std::equal(morphs, morphs + n, lastMorphs_.begin()) &&
+                       std::equal(weights, weights + n, lastWeights_.begin()))))
+        return;
+    lastMorphs_.assign(morphs, morphs + n);
+    lastWeights_.assign(weights, weights + n);
+    blend();
 }
 
 void CVeMorphMesh::update()
+{
+    if (!blended_ || frame_ != blendedFrame_)
+        blend();
+}
+
+void CVeMorphMesh::blend()
 {
     if (!base_)
         return;
@@ -741,6 +888,9 @@ void CVeMorphMesh::update()
         blendSkinned();
     else
         blendStatic();
+    refreshTangents();
+    blended_ = true;
+    blendedFrame_ = frame_;
 }
 
 IVeMorphMesh* CVeMorphMesh::clone()

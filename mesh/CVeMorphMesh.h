@@ -28,6 +28,8 @@ public:
     IVeMorphMesh* clone() override;
     void clear() override;
     void setJobPool(CThreadPoolMgr* pool) override { pool_ = pool; }
+    void useTangents(bool secondUV) override;
+    bool hasTangents() const override { return tangents_ != nullptr; }
 
     irr::u32 getMeshBufferCount() const override;
     irr::scene::IMeshBuffer* getMeshBuffer(irr::u32 nr) const override;
@@ -73,7 +75,9 @@ public:
         std::vector<float> weight;    // `slots` per vertex
     };
 
-    // Skins vertices [begin, end) of buffer b (used by the job pool too).
+    // Skins vertices [begin, end) of buffer b (used by the job pool too),
+    // growing `box`: minimum x, y, z then maximum x, y, z, in 8 floats (the
+    // maximum is read as four).
     void skinRange(irr::u32 b, irr::u32 begin, irr::u32 end, float* box);
 
 private:
@@ -81,6 +85,7 @@ private:
     bool buildMaps(irr::scene::IMesh* mesh, const std::vector<std::vector<irr::u32>>* original, const char* path,
         std::vector<Morph>& maps);
     bool buildSkin();
+    void blend();
     void blendStatic();
     void blendSkinned();
     void addOffsets(std::vector<Vertices>& target);
@@ -91,11 +96,15 @@ private:
         return reinterpret_cast<float*>((at + 15) & ~std::uintptr_t(15)) + size_t(j) * 16;
     }
     irr::scene::IMesh* shown() const;
+    irr::scene::IMesh* blended() const; // what the blend writes: the output or the skinned mesh
+    void refreshTangents();
 
     std::vector<irr::scene::IMesh*> meshes_;        // held
     irr::scene::SMesh* output_ = nullptr;            // the blended copy of the base
     irr::core::aabbox3df box_{-1, -1, -1, 1, 1, 1};
     irr::scene::ISkinnedMesh* skinned_ = nullptr;    // held
+    irr::scene::SMesh* tangents_ = nullptr;          // the blend in tangent vertices, when surfaces need them
+    bool secondUV_ = false;
     bool useSkinnedMesh_ = true;
     float frame_ = 0;
     std::shared_ptr<const std::vector<Vertices>> base_;
@@ -103,6 +112,7 @@ private:
     std::shared_ptr<const std::vector<SkinBuffer>> skin_;
     std::vector<Vertices> work_;                     // morphed records of the blend without skinning
     std::vector<float> joints_;                      // 16 floats per joint, see jointColumns
+    bool rigid_ = false;                             // joints_ also holds each joint's animated matrix
     std::vector<int> jointOrder_, jointParent_;      // parents before children
     std::vector<irr::core::matrix4> globals_;
     // Each joint's pose as last animated (a frame past a joint's last key
@@ -115,5 +125,7 @@ private:
     void animateJoints(irr::core::array<irr::scene::ISkinnedMesh::SJoint*>& joints);
     std::vector<int> lastMorphs_;
     std::vector<float> lastWeights_;
+    bool blended_ = false;   // the output shows lastMorphs_/lastWeights_ at blendedFrame_
+    float blendedFrame_ = 0;
     CThreadPoolMgr* pool_ = nullptr;
 };

@@ -178,6 +178,17 @@ void CVeObjects::SetObjectMorph(int id, int count, const int* morphs, const floa
         morph->setMorphWeights(count, morphs, weights);
 }
 
+void CVeObjects::setObjectMorphPose(int id, int frame, int count, const int* morphs, const float* weights)
+{
+    SVeObject* o = get(id);
+    IVeMorphMesh* morph = o ? morphOf(*o) : nullptr;
+    if (!morph)
+        return;
+    if (frame >= 0 && o->morphReplacedAnimation)
+        morph->setFrame(f32(frame));
+    morph->setMorphWeights(count, morphs, weights);
+}
+
 int CVeObjects::GetObjectMorphCount(int id)
 {
     SVeObject* o = get(id);
@@ -385,7 +396,18 @@ scene::IMesh* CVeObjects::objNeedTangents(int id, bool needSecondUV)
     SVeObject* o = get(id);
     if (!o)
         return nullptr;
-    if (!o->staticNode || o->terrain || o->hasMorph || !o->mesh || o->mesh->getMeshBufferCount() == 0 ||
+    if (IVeMorphMesh* morph = morphOf(*o)) {
+        // The morph mesh keeps its tangents with every blend.
+        if (!morph->hasTangents()) {
+            if (needSecondUV)
+                logMessage(LOG_INFO, "Object need UV2 in Binormal");
+            morph->useTangents(needSecondUV);
+        }
+        o->hasTangents = true;
+        o->needsSecondUV = needSecondUV;
+        return o->mesh;
+    }
+    if (!o->staticNode || o->terrain || !o->mesh || o->mesh->getMeshBufferCount() == 0 ||
         o->mesh->getMeshBuffer(0)->getVertexType() == video::EVT_TANGENTS)
         return o->mesh;
     scene::IMesh* source = o->mesh;

@@ -63,6 +63,10 @@ public:
     // for an object without one.
     void SetObjectMorph(int id, int count, const int* morphs, const float* weights);
     int GetObjectMorphCount(int id);
+    // A morph object's frame and weights at once: one blend where
+    // SetObjectFrame then SetObjectMorph would make two. A frame below 0
+    // keeps the frame shown.
+    void setObjectMorphPose(int id, int frame, int count, const int* morphs, const float* weights);
     // Large morph meshes are skinned in parts on this pool.
     void setJobPool(CThreadPoolMgr* pool) { jobPool_ = pool; }
 

@@ -5,7 +5,7 @@
 #include "mesh/XFileReader.h"
 
 #include <cstring>
-#include <memory>
+#include <new>
 
 using namespace irr;
 
@@ -104,20 +104,33 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
         logMessage(LOG_ERROR, "Mesh '%s': the file is too large", name);
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(size) + 1]);
+    if (bytes_.size() < size_t(size) + 1)
+        bytes_.resize(size_t(size) + 1);
     file->seek(0);
-    if (size && file->read(bytes.get(), u32(size)) != s32(size)) {
+    if (size && file->read(bytes_.data(), u32(size)) != s32(size)) {
         logMessage(LOG_ERROR, "Mesh '%s': the file cannot be read", name);
         return nullptr;
     }
-    SVeXFile x;
+    if (!data_)
+        data_ = std::make_unique<SVeXFile>();
     std::string problem;
-    if (!veReadXFile(bytes.get(), size_t(size), x, problem)) {
+    const bool read = veReadXFile(bytes_.data(), size_t(size), *data_, problem);
+    scene::IAnimatedMesh* mesh = nullptr;
+    if (!read) {
         logMessage(LOG_ERROR, "Mesh '%s': %s", name, problem.c_str());
-        return nullptr;
+    } else {
+        io::IFileSystem* fs = smgr_->getFileSystem();
+        mesh = build(*data_, fs ? fs->getFileDir(file->getFileName()) : io::path("."));
     }
-    io::IFileSystem* fs = smgr_->getFileSystem();
-    return build(x, fs ? fs->getFileDir(file->getFileName()) : io::path("."));
+    // Working memory of a common size only is kept for the next file.
+    if (size > (long(16) << 20)) {
+        std::vector<unsigned char>().swap(bytes_);
+        data_.reset();
+        std::vector<uint32_t>().swap(cornerSplit_);
+        std::vector<int32_t>().swap(first_);
+        std::vector<int32_t>().swap(last_);
+    }
+    return mesh;
 }
 
 video::ITexture* CVeXMeshLoader::texture(const std::string& name, const io::path& folder)
@@ -209,10 +222,14 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         // Split each .x vertex by the normals and materials its corners use.
         const uint32_t nv = m.vertexCount;
         const size_t corners = m.faceIndices.size();
-        std::vector<int32_t> first(nv, -1), last(nv, -1);
+        std::vector<int32_t>& first = first_;
+        std::vector<int32_t>& last = last_;
+        first.assign(nv, -1);
+        last.assign(nv, -1);
         std::vector<Split> splits;
         splits.reserve(nv + nv / 4);
-        std::vector<uint32_t> cornerSplit(corners);
+        std::vector<uint32_t>& cornerSplit = cornerSplit_;
+        cornerSplit.resize(corners);
         const bool ownNormals = !m.normalIndices.empty();
         size_t c = 0;
         for (size_t f = 0; f < m.faceCorners.size(); ++f) {
@@ -302,13 +319,23 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         for (const SVeXSkin& skin : m.skins) {
             SJoint* joint = jointFor(skin.frame);
             std::memcpy(joint->GlobalInversedMatrix.pointer(), skin.offset, sizeof skin.offset);
-            joint->Weights.reallocate(joint->Weights.size() + u32(skin.vertices.size()));
+            // What addWeight does, without a call into the library and a
+            // check for room per weight: the list is sized once, then filled.
+            u32 added = 0;
+            for (uint32_t v : skin.vertices)
+                for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
+                    ++added;
+            core::array<scene::ISkinnedMesh::SWeight>& weights = joint->Weights;
+            u32 at = weights.size();
+            weights.reallocate(at + added);
+            weights.set_used(at + added);
+            scene::ISkinnedMesh::SWeight weight = scene::ISkinnedMesh::SWeight();
             for (size_t i = 0; i < skin.vertices.size(); ++i) {
+                weight.strength = skin.weights[i];
                 for (int32_t s = first[skin.vertices[i]]; s >= 0; s = splits[size_t(s)].next) {
-                    scene::ISkinnedMesh::SWeight* weight = sm->addWeight(joint);
-                    weight->buffer_id = u16(bufferOffset + splits[size_t(s)].buffer);
-                    weight->vertex_id = splits[size_t(s)].out;
-                    weight->strength = skin.weights[i];
+                    weight.buffer_id = u16(bufferOffset + splits[size_t(s)].buffer);
+                    weight.vertex_id = splits[size_t(s)].out;
+                    new (&weights[at++]) scene::ISkinnedMesh::SWeight(weight);
                 }
             }
         }

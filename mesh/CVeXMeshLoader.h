@@ -2,6 +2,8 @@
 
 #include <irrlicht.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,12 @@ private:
 
     irr::scene::ISceneManager* smgr_; // not held: it holds us
     std::vector<Extras> extras_;      // each holds its mesh until only we do
+    // Working memory kept from one file to the next: a demo loads many
+    // meshes, and fresh blocks of this size cost a page fault every 4 KiB.
+    std::vector<unsigned char> bytes_;
+    std::unique_ptr<SVeXFile> data_;
+    std::vector<uint32_t> cornerSplit_;
+    std::vector<int32_t> first_, last_;
 };
 
 // The scene manager's .x reader, registered ahead of Irrlicht's own on the

@@ -37,6 +37,11 @@ public:
     // skinning. Null on failure.
     virtual IVeMorphMesh* clone() = 0;
     virtual void clear() = 0;
+    // From now on the mesh shows tangent vertices, their tangents made again
+    // after every blend; with `secondUV` the binormals carry the second
+    // texture coordinates (X, Y) of buffers that have them.
+    virtual void useTangents(bool secondUV) = 0;
+    virtual bool hasTangents() const = 0;
     // Large meshes are skinned in parts on this pool's workers (null: on the
     // calling thread only).
     virtual void setJobPool(CThreadPoolMgr* pool) = 0;

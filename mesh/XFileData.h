@@ -44,6 +44,20 @@ struct SVeXMesh {
     std::vector<uint32_t> faceMaterials; // per polygon; empty: all material 0
     std::vector<SVeXMaterial> materials;
     std::vector<SVeXSkin> skins;
+
+    // Empty again, keeping the lists' memory for the next file.
+    void clear()
+    {
+        name.clear();
+        frame = -1;
+        vertexCount = 0;
+        for (std::vector<float>* v : {&positions, &normals, &vertexNormals, &uv, &uv2})
+            v->clear();
+        for (std::vector<uint32_t>* v : {&faceCorners, &faceIndices, &normalIndices, &colours, &faceMaterials})
+            v->clear();
+        materials.clear();
+        skins.clear();
+    }
 };
 
 struct SVeXFrame {

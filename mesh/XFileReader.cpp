@@ -80,9 +80,13 @@ const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
 
 class XParser {
 public:
-    XParser(const unsigned char* begin, const unsigned char* end, bool binary, int floatSize, SVeXFile& file)
-        : begin_(begin), p_(begin), end_(end), binary_(binary), floatSize_(floatSize), file_(file)
+    XParser(const unsigned char* begin, const unsigned char* end, bool binary, int floatSize, SVeXFile& file,
+        std::vector<SVeXMesh>& spare)
+        : begin_(begin), p_(begin), end_(end), binary_(binary), floatSize_(floatSize), file_(file), spare_(spare)
     {
+        for (SVeXMesh& m : spare_)
+            for (SVeXSkin& skin : m.skins)
+                spareSkins_.push_back(std::move(skin));
     }
 
     void parse()
@@ -604,7 +608,13 @@ private:
 
     void mesh(int frameIndex)
     {
+        // The lists of a mesh of an earlier file keep their memory.
         SVeXMesh m;
+        if (!spare_.empty()) {
+            m = std::move(spare_.back());
+            spare_.pop_back();
+            m.clear();
+        }
         m.frame = frameIndex;
         m.name = head("Mesh");
         const uint32_t nv = readCount(3, "Mesh vertices");
@@ -862,6 +872,10 @@ private:
     {
         head("SkinWeights");
         SVeXSkin skin;
+        if (!spareSkins_.empty()) {
+            skin = std::move(spareSkins_.back());
+            spareSkins_.pop_back();
+        }
         skin.frame = readString("SkinWeights");
         const uint32_t n = readCount(2, "SkinWeights");
         skin.vertices.resize(n);
@@ -941,6 +955,8 @@ private:
     bool binary_;
     int floatSize_;
     SVeXFile& file_;
+    std::vector<SVeXMesh>& spare_;
+    std::vector<SVeXSkin> spareSkins_;
     std::string text_;
     int listKind_ = 0;
     uint32_t listLeft_ = 0;
@@ -1022,6 +1038,8 @@ bool veInflateMsZip(const unsigned char* data, size_t size, std::vector<unsigned
 
 bool veReadXFile(const unsigned char* data, size_t size, SVeXFile& out, std::string& problem)
 {
+    std::vector<SVeXMesh> spare;
+    spare.swap(out.meshes);
     out = SVeXFile();
     if (size < 16 || std::memcmp(data, "xof ", 4) != 0) {
         problem = "not a .x file (no \"xof \" header)";
@@ -1054,7 +1072,7 @@ bool veReadXFile(const unsigned char* data, size_t size, SVeXFile& out, std::str
         body = unpacked.data();
         end = body + unpacked.size();
     }
-    XParser parser(body, end, out.binary, floatSize, out);
+    XParser parser(body, end, out.binary, floatSize, out, spare);
     try {
         parser.parse();
     } catch (const XError& e) {

@@ -10,7 +10,8 @@
 // MSZIP-compressed ("tzip", "bzip"). Every count is checked against what the
 // rest of the file can hold and every index against what it names, and
 // nothing is read past `size`. Returns false with the problem (and, for text,
-// its line) in `problem`; `out` is then undefined.
+// its line) in `problem`; `out` is then undefined. Meshes `out` holds from
+// an earlier file lend their lists' memory to the new ones.
 bool veReadXFile(const unsigned char* data, size_t size, SVeXFile& out, std::string& problem);
 
 // Unpacks the body of an MSZIP-compressed .x file (the bytes after the

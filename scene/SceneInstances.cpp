@@ -572,13 +572,26 @@ void sendObjects(SceneEntry& e, double t, const SVeFloat3& camera)
         objects->PositionObject(id, p.v[0], p.v[1], p.v[2]);
         objects->RotateObject(id, r.v[0], r.v[1], r.v[2]);
         objects->ScaleObject(id, sc.v[0] * 100.0f, sc.v[1] * 100.0f, sc.v[2] * 100.0f);
-        if (!o->staticNode) {
-            const int total = objects->TotalObjectFrames(id);
-            if (total > 1) {
-                long long frame = (long long)fps * (long long)t / 1000 + frameShift;
-                frame = std::clamp<long long>(frame, 0, total);
-                objects->SetObjectFrame(id, int(frame));
+        // Skinned objects, and morph objects whose morph mesh took over a
+        // skinned mesh, have frames; the others count one.
+        int frame = -1;
+        const int total = objects->TotalObjectFrames(id);
+        if (total > 1) {
+            const long long f = (long long)fps * (long long)t / 1000 + frameShift;
+            frame = int(std::clamp<long long>(f, 0, total));
+        }
+        if (o->hasMorph) {
+            SVeMorphWeight weights[VE_SCENE_MORPHS_MAX];
+            const int n = objectMorphWeights(s, i, t, weights, VE_SCENE_MORPHS_MAX);
+            int numbers[VE_SCENE_MORPHS_MAX];
+            float values[VE_SCENE_MORPHS_MAX];
+            for (int k = 0; k < n; ++k) {
+                numbers[k] = weights[k].morph;
+                values[k] = weights[k].weight;
             }
+            objects->setObjectMorphPose(id, frame, n, numbers, values);
+        } else if (frame >= 0) {
+            objects->SetObjectFrame(id, frame);
         }
         updateSurfaces(e, i, id, t);
     }

@@ -1,6 +1,7 @@
 // Mesh speed, each against Irrlicht in the same run:
 //  - loading a large skinned text .x with the engine's reader against
-//    Irrlicht's own .x loader (goal: at least twice as fast);
+//    Irrlicht's own .x loader (goal: at least twice as fast), in one process
+//    taking turns, and each in a process of its own;
 //  - one frame of a 20,000-vertex mesh with 40 joints: morph blend of 4
 //    morphs plus processor skinning against Irrlicht's animateMesh + skinMesh
 //    of the same mesh without morphs (goal: at least twice as fast).
@@ -11,8 +12,11 @@
 #include "services/ThreadPoolMgr.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -200,20 +204,25 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
     if (const char* dump = std::getenv("VORN_BENCH_DUMP"))
         std::ofstream(dump, std::ios::binary) << text;
     double oursSeconds = 0, irrlichtSeconds = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
-        const double t0 = cpuNow();
-        scene::IAnimatedMesh* a = d.load(d.ours, text);
-        const double t1 = cpuNow();
-        scene::IAnimatedMesh* b = d.load(d.irrlicht, text);
-        const double t2 = cpuNow();
+        // Turn about: the loader that goes second finds the blocks the first
+        // one freed already mapped, which makes a large difference here.
+        scene::IAnimatedMesh* a = nullptr;
+        scene::IAnimatedMesh* b = nullptr;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (turn == 0) == oursFirst;
+            const double t0 = cpuNow();
+            (ours ? a : b) = d.load(ours ? d.ours : d.irrlicht, text);
+            (ours ? oursSeconds : irrlichtSeconds) += cpuNow() - t0;
+        }
+        oursFirst = !oursFirst;
         if (!a || !b || a->getMeshBuffer(0)->getVertexCount() != b->getMeshBuffer(0)->getVertexCount())
             state.SkipWithError("the loaders disagree");
         if (a)
             a->drop();
         if (b)
             b->drop();
-        oursSeconds += t1 - t0;
-        irrlichtSeconds += t2 - t1;
     }
     const double n = double(state.iterations());
     state.counters["file_MB"] = double(text.size()) / 1e6;
@@ -222,6 +231,60 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
     state.counters["irrlicht_per_ours"] = irrlichtSeconds / oursSeconds; // goal: 2 or more
 }
 BENCHMARK(BM_LoadLargeSkinnedText)->Unit(benchmark::kMillisecond);
+
+// The same loads, each loader in a process of its own (forked, five loads,
+// the quickest counts): in one process the loader that runs second reuses
+// the pages the first one freed, and that alone moves the ratio above.
+double quickestLoadInChild(Device& d, scene::IMeshLoader* loader, const std::string& text)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        double best = 1e30;
+        for (int i = 0; i < 5; ++i) {
+            const double t0 = cpuNow();
+            scene::IAnimatedMesh* mesh = d.load(loader, text);
+            best = std::min(best, cpuNow() - t0);
+            if (!mesh)
+                best = -1;
+            else
+                mesh->drop();
+        }
+        const ssize_t written = write(fds[1], &best, sizeof best);
+        _exit(written == sizeof best ? 0 : 1);
+    }
+    close(fds[1]);
+    double best = -1;
+    if (child < 0 || read(fds[0], &best, sizeof best) != sizeof best)
+        best = -1;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return best;
+}
+
+void BM_LoadLargeSkinnedTextApart(benchmark::State& state)
+{
+    Device d;
+    const std::string text = skinnedGrid(200, 200);
+    double oursSeconds = 0, irrlichtSeconds = 0;
+    for (auto _ : state) {
+        const double ours = quickestLoadInChild(d, d.ours, text);
+        const double irrlicht = quickestLoadInChild(d, d.irrlicht, text);
+        if (ours <= 0 || irrlicht <= 0)
+            state.SkipWithError("a load failed");
+        oursSeconds += ours;
+        irrlichtSeconds += irrlicht;
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = oursSeconds / n * 1e3;
+    state.counters["irrlicht_ms"] = irrlichtSeconds / n * 1e3;
+    state.counters["irrlicht_per_ours"] = irrlichtSeconds / oursSeconds;
+}
+BENCHMARK(BM_LoadLargeSkinnedTextApart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // arg 0: 20,000 vertices on this thread (CPU time); arg 1: 80,000 vertices in
 // parts on a two-worker pool (wall time, as the workers' time is not this

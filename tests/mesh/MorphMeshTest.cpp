@@ -238,7 +238,8 @@ TEST_F(MorphObjects, WholeMeshTargetsBlendTheirDifferences)
 TEST_F(MorphObjects, ProcessorSkinningAgreesWithIrrlicht)
 {
     const std::string corpus = std::string(VE_CORPUS_DIR) + "/x/anim_test.x";
-    std::vector<std::pair<std::string, std::string>> meshes = {{"strip", xSkinnedStrip().text()}};
+    std::vector<std::pair<std::string, std::string>> meshes = {{"strip", xSkinnedStrip().text()},
+                                                               {"flag", xSkinnedStrip(true).text()}};
     if (std::filesystem::exists(corpus))
         meshes.push_back({"anim", readBytes(corpus)});
     CThreadPoolMgr pool;
@@ -264,9 +265,13 @@ TEST_F(MorphObjects, ProcessorSkinningAgreesWithIrrlicht)
                 scene::IMeshBuffer* ours = o->mesh->getMeshBuffer(b);
                 scene::IMeshBuffer* theirs = reference->getMeshBuffer(b);
                 ASSERT_EQ(ours->getVertexCount(), theirs->getVertexCount());
+                // Irrlicht moves a buffer attached to a frame when it draws it; ours has it moved.
+                const core::matrix4& rigid = reference->getMeshBuffers()[b]->Transformation;
                 for (u32 v = 0; v < ours->getVertexCount(); ++v) {
                     const video::S3DVertex& a = static_cast<video::S3DVertex*>(ours->getVertices())[v];
-                    const video::S3DVertex& t = static_cast<video::S3DVertex*>(theirs->getVertices())[v];
+                    video::S3DVertex t = static_cast<video::S3DVertex*>(theirs->getVertices())[v];
+                    rigid.transformVect(t.Pos);
+                    rigid.rotateVect(t.Normal);
                     ASSERT_TRUE(a.Pos.equals(t.Pos, 1e-3f)) << frame << " " << v << ": " << a.Pos.X << " " << a.Pos.Y << " " << a.Pos.Z << " / " << t.Pos.X << " " << t.Pos.Y << " " << t.Pos.Z;
                     ASSERT_TRUE(a.Normal.equals(t.Normal, 1e-3f)) << frame << " " << v;
                 }
@@ -281,6 +286,48 @@ TEST_F(MorphObjects, ProcessorSkinningAgreesWithIrrlicht)
     objects->SetObjectMorph(1, 1, &lift, &full);
     EXPECT_NEAR(positions(1)[1].Y, 1.5f, 1e-4f);
     objects.reset(); // before the pool stops
+}
+
+TEST_F(MorphObjects, TangentsFollowTheBlend)
+{
+    // A unit quad in the XY plane, u along X: "Lift" raises corner 2 out of the plane.
+    XWriter quad;
+    quad.open("Mesh", "quad").ints({4}).floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    quad.ints({2, 3, 0, 2, 1, 3, 0, 3, 2});
+    quad.open("MeshNormals").ints({1}).floats({0, 0, -1}).ints({2, 3, 0, 0, 0, 3, 0, 0, 0}).close();
+    quad.open("MeshTextureCoords").ints({4}).floats({0, 1, 1, 1, 1, 0, 0, 0}).close().close();
+    const std::string path = write("quad.x", quad.text());
+    write("quad.xmorph", xMorphFile(4, {{"Lift", {2}, {0, 0, -1}, {0, 0, 0}, ""}}));
+    ASSERT_EQ(objects->LoadObject(path.c_str(), 1), 0) << capture.all();
+    scene::IMesh* shown = objects->objNeedTangents(1, false);
+    ASSERT_EQ(shown, objects->find(1)->mesh) << "the morph mesh itself carries the tangents";
+    EXPECT_TRUE(objects->find(1)->hasTangents);
+    scene::IMeshBuffer* b = shown->getMeshBuffer(0);
+    ASSERT_EQ(b->getVertexType(), video::EVT_TANGENTS);
+    auto vertex = [&](u32 i) { return static_cast<video::S3DVertexTangents*>(shown->getMeshBuffer(0)->getVertices())[i]; };
+    for (u32 i = 0; i < b->getVertexCount(); ++i) {
+        EXPECT_NEAR(std::fabs(vertex(i).Tangent.X), 1.0f, 1e-5) << i;
+        EXPECT_NEAR(vertex(i).Tangent.Z, 0.0f, 1e-5) << i;
+    }
+    const int lift = 1;
+    const float full = 1.0f;
+    objects->SetObjectMorph(1, 1, &lift, &full);
+    u32 corner = 0;
+    while (corner < 4 && vertex(corner).Pos.Z == 0.0f)
+        ++corner;
+    ASSERT_LT(corner, 4u) << "the tangent vertices show the blend";
+    EXPECT_EQ(vertex(corner).Pos, core::vector3df(1, 1, -1));
+    EXPECT_GT(std::fabs(vertex(corner).Tangent.Z), 0.3f) << "tangents made again on the bent surface";
+    EXPECT_NEAR(vertex(corner).Tangent.getLength(), 1.0f, 1e-5);
+
+    // A skinned morph mesh: the tangent vertices follow the skinning too.
+    const std::string strip = write("tstrip.x", xSkinnedStrip().text());
+    write("tstrip.xmorph", xMorphFile(3, {{"Lift", {1}, {0, 0.5f, 0}, {0, 0, 0}, ""}}));
+    ASSERT_EQ(objects->LoadObject(strip.c_str(), 2), 0) << capture.all();
+    scene::IMesh* skinned = objects->objNeedTangents(2, false);
+    ASSERT_EQ(skinned->getMeshBuffer(0)->getVertexType(), video::EVT_TANGENTS);
+    objects->SetObjectFrame(2, 20);
+    EXPECT_NEAR(skinned->getMeshBuffer(0)->getPosition(1).Y, 1.0f, 1e-4f) << "vertex 1 rides the bone up by one";
 }
 
 TEST_F(MorphObjects, TenInfluencesKeepEightWithOneWarning)

@@ -139,14 +139,17 @@ XWriter xFaceNormalCube()
 
 // A bone under a root frame that moves two of three vertices, and an
 // animation set with every key type.
-XWriter xSkinnedStrip()
+XWriter xSkinnedStrip(bool rigidFlag)
 {
     XWriter w;
     w.open("AnimTicksPerSecond").ints({30}).close();
     w.open("Frame", "Root");
     identity(w);
     w.open("Frame", "Bone").open("FrameTransformMatrix").floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1});
-    w.close().close();
+    w.close();
+    if (rigidFlag)
+        w.open("Mesh", "flag").ints({3}).floats({0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.25f}).ints({1, 3, 0, 1, 2}).close();
+    w.close(); // the strip sits in the root frame
     w.open("Mesh", "strip").ints({3}).floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).ints({1, 3, 0, 2, 1});
     w.open("XSkinMeshHeader").ints({1, 1, 1}).close();
     w.open("SkinWeights").string("Bone").ints({2, 1, 2}).floats({1, 0.5f});

@@ -39,8 +39,9 @@ private:
 XWriter xFaceNormalCube();
 // A bone under a root frame moving two of three vertices (vertex 1 fully,
 // vertex 2 by half), with a key of every type (frames 0 to 20; the bone
-// rises from y 2 to 3).
-XWriter xSkinnedStrip();
+// rises from y 2 to 3). With `rigidFlag`, a mesh without skin sits in the
+// bone's frame and must move with it.
+XWriter xSkinnedStrip(bool rigidFlag = false);
 
 // The same file MSZIP-compressed ("txt " becomes "tzip", "bin " "bzip"),
 // in blocks of at most 32 KiB that each use the previous one as dictionary.

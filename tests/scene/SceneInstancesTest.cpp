@@ -10,6 +10,7 @@
 #include "scene/SceneEffectHooks.h"
 #include "scene/SceneInstances.h"
 #include "scene/SceneReader.h"
+#include "tests/mesh/XFixtures.h"
 #include "tests/scene/SceneLive.h"
 #include "tests/support/ReporterCapture.h"
 
@@ -182,6 +183,104 @@ TEST_F(SceneInstances, SkinnedFramesAndExtrasFollowTheClock)
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->node->getParent(), veCamera()) << "locked to the camera";
     EXPECT_FLOAT_EQ(o->node->getPosition().X, 6.0f);
+}
+
+// One sample a frame.
+std::string samples(const std::string& name, const std::vector<float>& values)
+{
+    std::string s = "CHAN { NAME \"" + name + "\" TYPE 2 VALS { VDAT " + std::to_string(values.size()) + " :";
+    for (float v : values)
+        s += " " + std::to_string(v);
+    return s + " } }\n";
+}
+
+// An object whose morph mixer names `channels` (mixer name, channel path).
+std::string morphObject(const std::string& name, const std::string& file,
+                        const std::vector<std::pair<std::string, std::string>>& channels)
+{
+    std::string o = sceneObject(name, file, 0, 0, 0, 1, 1, 1);
+    std::string mixer = " MMIX { PRPS {";
+    for (const auto& c : channels)
+        mixer += " PROP string \"" + c.first + "\" \"" + c.second + "\"";
+    mixer += " } }";
+    o.insert(o.find("} }\n") + 1, mixer);
+    return o;
+}
+
+float largestX(scene::IMesh* mesh)
+{
+    float x = -1e30f;
+    scene::IMeshBuffer* b = mesh->getMeshBuffer(0);
+    for (u32 i = 0; i < b->getVertexCount(); ++i)
+        x = std::max(x, b->getPosition(i).X);
+    return x;
+}
+
+TEST_F(SceneInstances, MorphMixerChannelsDriveTheMorphs)
+{
+    const std::string dir = scratchFolder("morph");
+    // "Grow" moves each of the cube's 24 vertices by its own position: weight w scales the cube by 1 + w.
+    std::vector<uint32_t> all;
+    std::vector<float> offsets, normals(24 * 3, 0.0f);
+    {
+        const std::string x = readBytes(dir + "cube.layer1.x");
+        size_t at = x.find("24;") + 3;
+        for (int i = 0; i < 24 * 3; ++i) {
+            at = x.find_first_of("-0123456789", at);
+            size_t used = 0;
+            offsets.push_back(std::stof(x.substr(at), &used));
+            at += used;
+        }
+        for (uint32_t i = 0; i < 24; ++i)
+            all.push_back(i);
+    }
+    writeBytes(dir + "cube.layer1.xmorph", xMorphFile(24, {{"Dent", {0}, {0, 0, 0}, {0, 0, 0}, ""},
+                                                            {"Grow", all, offsets, normals, ""}}));
+    // "Sink" lowers the skinned bar's four bottom corners by one.
+    writeBytes(dir + "bar.layer1.xmorph",
+               xMorphFile(12, {{"Sink", {0, 1, 2, 3}, {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0}, std::vector<float>(12), ""}}));
+
+    std::vector<float> ramp, half;
+    for (int f = 0; f <= 30; ++f) {
+        ramp.push_back(f / 30.0f);
+        half.push_back(0.5f);
+    }
+    const std::string text = sceneHeader(0, 30, 30) +
+                             morphObject("A", "cube.lwo", {{"dent", "Dent"}, {"grow", "Expr.Grow"}}) +
+                             morphObject("B", "cube.lwo", {{"dent", "Dent"}, {"grow", "Grow"}}) +
+                             morphObject("Bar", "bar.lwo", {{"sink", "Sink"}}) + "CGRP { NAME \"A\" CGRP { NAME \"Expr\" " +
+                             samples("Grow", ramp) + "} }\nCGRP { NAME \"B\" CGRP { NAME \"MorphGroup\" " +
+                             samples("Grow", half) + "} }\nCGRP { NAME \"Bar\" " + samples("Sink", ramp) + "}\n";
+    ASSERT_TRUE(writeSceneFile(dir + "s.vorn", text));
+    ASSERT_EQ(loadScene((dir + "s.vorn").c_str(), 1, 1, 0, 0, 0, false, dir.c_str(), false), 0) << capture.all();
+    CVeObjects* objects = veObjects();
+    ASSERT_TRUE(objects->ObjectExist(1) && objects->ObjectExist(2) && objects->ObjectExist(3)) << capture.all();
+    EXPECT_EQ(objects->GetObjectMorphCount(1), 2);
+    EXPECT_NE(objects->find(2)->mesh, objects->find(1)->mesh) << "a clone blends its own weights";
+    EXPECT_TRUE(objects->find(3)->morphReplacedAnimation);
+    showScene(1);
+
+    auto barBox = [&] {
+        scene::IMeshBuffer* b = objects->find(3)->mesh->getMeshBuffer(0);
+        core::aabbox3df box(b->getPosition(0));
+        for (u32 i = 1; i < b->getVertexCount(); ++i)
+            box.addInternalPoint(b->getPosition(i));
+        return box;
+    };
+    struct Case { int t; float a, b, sink; } cases[] = {{0, 1, 1.5f, -1}, {500, 1.5f, 1.5f, -1.5f}, {1000, 2, 1.5f, -2}, {0, 1, 1.5f, -1}};
+    core::aabbox3df barAtStart;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        setSceneTime(1, c.t);
+        EXPECT_NEAR(largestX(objects->find(1)->mesh), c.a, 1e-5);
+        EXPECT_NEAR(largestX(objects->find(2)->mesh), c.b, 1e-5);
+        EXPECT_NEAR(barBox().MinEdge.Y, c.sink, 1e-5);
+        if (c.t == 0)
+            barAtStart = barBox();
+        else
+            EXPECT_LT(barBox().MinEdge.X, barAtStart.MinEdge.X - 0.5f)
+                << "the bar's tip bends with the frame while it sinks";
+    }
 }
 
 TEST_F(SceneInstances, SceneCameraDrivesTheEngineCamera)
