@@ -1,0 +1,42 @@
+//[VORN_BEGIN]
+//title GaussianBlur
+//subject Post chain: one direction of a separable Gaussian blur, nine taps spread over the radius, scaled by an intensity
+//function vertexMain : vs_main
+//function pixelMain : ps_main
+//[VORN_END]
+
+// Set per draw: Direction (1, 0) or (0, 1); Radius, the reach of the blur
+// in texels of the image; Intensity, a factor on the result; TexelSize of
+// the image in layer 0.
+float4 TexelSize;
+float2 Direction;
+float Radius;
+float Intensity;
+sampler2D Source : register(s0);
+
+struct VSOut {
+    float4 pos : POSITION;
+    float2 uv : TEXCOORD0;
+};
+
+VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    o.pos = float4(pos.xy, 0.0, 1.0);
+    o.uv = uv;
+    return o;
+}
+
+float4 ps_main(VSOut i) : COLOR0
+{
+    // Taps at 0, +-s, .., +-4s with s = radius / 4 texels; the weights are
+    // a Gaussian with sigma = 2 taps, normalised.
+    float s = max(Radius, 1.0) * 0.25;
+    float2 step = Direction * TexelSize.xy * s;
+    float4 sum = tex2D(Source, i.uv) * 0.2042;
+    sum += (tex2D(Source, i.uv + step) + tex2D(Source, i.uv - step)) * 0.1802;
+    sum += (tex2D(Source, i.uv + step * 2.0) + tex2D(Source, i.uv - step * 2.0)) * 0.1238;
+    sum += (tex2D(Source, i.uv + step * 3.0) + tex2D(Source, i.uv - step * 3.0)) * 0.0663;
+    sum += (tex2D(Source, i.uv + step * 4.0) + tex2D(Source, i.uv - step * 4.0)) * 0.0276;
+    return sum * Intensity;
+}

@@ -1,0 +1,57 @@
+//[VORN_BEGIN]
+//title ssao
+//subject Post chain: screen-space ambient occlusion from the linear depth target; white is open, dark is occluded
+//function vertexMain : vs_main
+//function pixelMain : ps_main
+//[VORN_END]
+
+// Layer 0: the depth target (view depth; 0 where nothing was drawn);
+// layer 1: random vectors in the unit ball (repeated over the screen).
+// SSAO_REACH: the sampling radius in view units; MAX_DEPTH_DECLINE: an
+// occluder further in front than this does not count; DEPTH_ALIASING_EPISILON:
+// depth differences below this are the surface itself;
+// SSAO_OUTPUT_MULTIPLIER: the strength. TexelSize of layer 0.
+float4 TexelSize;
+float SSAO_REACH;
+float MAX_DEPTH_DECLINE;
+float DEPTH_ALIASING_EPISILON;
+float SSAO_OUTPUT_MULTIPLIER;
+sampler2D DepthMap : register(s0);
+sampler2D RandVec : register(s1);
+
+struct VSOut {
+    float4 pos : POSITION;
+    float2 uv : TEXCOORD0;
+};
+
+VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    o.pos = float4(pos.xy, 0.0, 1.0);
+    o.uv = uv;
+    return o;
+}
+
+float4 ps_main(VSOut i) : COLOR0
+{
+    float depth = tex2D(DepthMap, i.uv).r;
+    if (depth <= 0.0)
+        return float4(1.0, 1.0, 1.0, 1.0);
+    float3 r = tex2D(RandVec, i.uv * TexelSize.zw / 512.0).rgb * 2.0 - 1.0;
+    // The reach, seen at this depth, in texture coordinates (a 60 degree
+    // view: the screen height covers about 1.15 x depth).
+    float reach = SSAO_REACH / (depth * 1.15);
+    float2 aspect = float2(TexelSize.w * TexelSize.x, 1.0);
+    float occlusion = 0.0;
+    for (int k = 0; k < 8; k++) {
+        float a = k * 0.785398 + r.x * 0.785398;
+        float len = (k + 1.0 + r.y) / 9.0;
+        float2 offset = float2(cos(a), sin(a)) * aspect * reach * len;
+        float d = tex2D(DepthMap, i.uv + offset).r;
+        float closer = depth - d;
+        if (d > 0.0 && closer > DEPTH_ALIASING_EPISILON && closer < MAX_DEPTH_DECLINE)
+            occlusion += 1.0 - closer / MAX_DEPTH_DECLINE;
+    }
+    float ao = saturate(1.0 - occlusion / 8.0 * SSAO_OUTPUT_MULTIPLIER);
+    return float4(ao, ao, ao, 1.0);
+}
