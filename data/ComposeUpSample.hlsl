@@ -24,6 +24,7 @@ VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 ps_main(VSOut i) : COLOR0
 {
-    // Alpha 0: the target's glow mask stays as it was.
-    return float4(max(tex2D(Source, i.uv).rgb, 0.0) * Intensity, 0.0);
+    // The blended material keeps only fragments with alpha above 0; the
+    // renderer writes colour only, so the target's alpha stays.
+    return float4(max(tex2D(Source, i.uv).rgb, 0.0) * Intensity, 1.0);
 }

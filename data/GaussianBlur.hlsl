@@ -6,7 +6,7 @@
 //[VORN_END]
 
 // Set per draw: Direction (1, 0) or (0, 1); Radius, the reach of the blur
-// in texels of the image; Intensity, a factor on the result; TexelSize of
+// in texels of the image (at most 4 here); Intensity, a factor on the result; TexelSize of
 // the image in layer 0.
 float4 TexelSize;
 float2 Direction;
@@ -29,9 +29,11 @@ VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 ps_main(VSOut i) : COLOR0
 {
-    // Taps at 0, +-s, .., +-4s with s = radius / 4 texels; the weights are
-    // a Gaussian with sigma = 2 taps, normalised.
-    float s = max(Radius, 1.0) * 0.25;
+    // Taps at 0, +-s, .., +-4s with s = radius / 4 texels, at most one
+    // texel apart (wider reaches come from the smaller levels of the glow
+    // pyramid, not from gaps between taps); the weights are a Gaussian with
+    // sigma = 2 taps, normalised.
+    float s = clamp(Radius * 0.25, 0.25, 1.0);
     float2 step = Direction * TexelSize.xy * s;
     float4 sum = tex2D(Source, i.uv) * 0.2042;
     sum += (tex2D(Source, i.uv + step) + tex2D(Source, i.uv - step)) * 0.1802;

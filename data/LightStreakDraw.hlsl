@@ -34,11 +34,15 @@ float4 ps_main(VSOut i) : COLOR0
     // texels, weighted attenuation^(distance).
     float spacing = pow(4.0, passn - 1.0);
     float2 step = -direction * TexelSize.xy * spacing;
+    // Normalised by the weights: the streak spreads the light, the compose
+    // step decides how bright it is.
     float3 sum = tex2D(Source, i.uv).rgb;
+    float total = 1.0;
     float3 tint = lerp(float3(1.0, 1.0, 1.0), colorize, 1.0 / passn);
     for (int k = 1; k < 4; k++) {
         float w = pow(saturate(attenuation), spacing * k);
         sum += tex2D(Source, i.uv + step * k).rgb * w * tint;
+        total += w;
     }
-    return float4(sum * 0.5, 1.0);
+    return float4(sum / total, 1.0);
 }

@@ -42,16 +42,20 @@ float4 ps_main(VSOut i) : COLOR0
     // view: the screen height covers about 1.15 x depth).
     float reach = SSAO_REACH / (depth * 1.15);
     float2 aspect = float2(TexelSize.w * TexelSize.x, 1.0);
+    // Pairs of samples on opposite sides: where the pair's mean depth lies in
+    // front of the pixel, the pixel sits in a crease. A plane (even seen
+    // at a slant) gives no crease, an outer edge a negative one.
     float occlusion = 0.0;
-    for (int k = 0; k < 8; k++) {
+    for (int k = 0; k < 4; k++) {
         float a = k * 0.785398 + r.x * 0.785398;
-        float len = (k + 1.0 + r.y) / 9.0;
+        float len = (k + 1.0 + r.y) / 5.0;
         float2 offset = float2(cos(a), sin(a)) * aspect * reach * len;
-        float d = tex2D(DepthMap, i.uv + offset).r;
-        float closer = depth - d;
-        if (d > 0.0 && closer > DEPTH_ALIASING_EPISILON && closer < MAX_DEPTH_DECLINE)
-            occlusion += 1.0 - closer / MAX_DEPTH_DECLINE;
+        float d1 = tex2D(DepthMap, i.uv + offset).r;
+        float d2 = tex2D(DepthMap, i.uv - offset).r;
+        float crease = depth - (d1 + d2) * 0.5;
+        if (d1 > 0.0 && d2 > 0.0 && crease > DEPTH_ALIASING_EPISILON && crease < MAX_DEPTH_DECLINE)
+            occlusion += 1.0 - crease / MAX_DEPTH_DECLINE * 0.5;
     }
-    float ao = saturate(1.0 - occlusion / 8.0 * SSAO_OUTPUT_MULTIPLIER);
+    float ao = saturate(1.0 - occlusion / 4.0 * SSAO_OUTPUT_MULTIPLIER);
     return float4(ao, ao, ao, 1.0);
 }

@@ -73,7 +73,10 @@ void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::I
     m.MaterialType = video::E_MATERIAL_TYPE(r.post[d.shader].materialType);
     m.MaterialTypeParam = d.additive ? video::pack_textureBlendFunc(video::EBF_ONE, video::EBF_ONE) : 0.0f;
     m.BlendOperation = d.additive ? video::EBO_ADD : video::EBO_NONE;
+    // Added light leaves the target's alpha (the glow mask) alone.
+    m.ColorMask = d.additive ? video::ECP_RGB : video::ECP_ALL;
     r.postQuad->render(driver);
+    m.ColorMask = video::ECP_ALL;
     m.ZBuffer = depth;
     m.MaterialTypeParam = 0;
     m.BlendOperation = video::EBO_NONE;
