@@ -3,9 +3,9 @@
 //subject Post chain, depth of field: the circle of confusion from an artist's ranges (sharp at the focused distance, fully blurred at the nearest and furthest distances) into alpha, the colour kept
 //function vertexMain : vs_main
 //function pixelMain : ps_main
-//float DofFocalRangeMin : DofFocalRangeMin;
-//float DofFocalRangeMax : DofFocalRangeMax;
-//float DofFocalRangeFocused : DofFocalRangeFocused;
+//float DofFocalRangeMin : DofFocalRangeMin; pixel
+//float DofFocalRangeMax : DofFocalRangeMax; pixel
+//float DofFocalRangeFocused : DofFocalRangeFocused; pixel
 //[VORN_END]
 
 float DofFocalRangeMin;

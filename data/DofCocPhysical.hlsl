@@ -3,8 +3,8 @@
 //subject Post chain, depth of field: the circle of confusion of a thin lens (focal distance, f-stop) into alpha, the colour kept
 //function vertexMain : vs_main
 //function pixelMain : ps_main
-//float FocalDistance : FocalDistance;
-//float DofMaxCoc : DofMaxCoc;
+//float FocalDistance : FocalDistance; pixel
+//float DofMaxCoc : DofMaxCoc; pixel
 //[VORN_END]
 
 // Layer 0: the colour; layer 1: the depth target (0 where nothing was

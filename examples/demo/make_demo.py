@@ -278,7 +278,7 @@ def build_meshes():
 def orbit_scene():
     s = Scene('orbit', 12, backdrop=(0.02, 0.02, 0.05))
     s.glow = (1.5, 24)
-    s.dof = (21, 1.4)
+    s.dof = (24, 2.8)
     s.add_object('floor', 'Floor', still((0, -4, 0)))
     s.add_object('torus', 'Torus', lambda t: ((0, 0.5 * math.sin(t * TAU / 4), 0),
                                              (t * 0.6, 0.5 + 0.3 * math.sin(t * 0.7), t * 0.25), (1, 1, 1)))
