@@ -27,6 +27,16 @@ VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
     return o;
 }
 
+// One tap at `t` pixels along the direction; a sharper neighbour (a circle
+// smaller than its distance) does not bleed into a blurred pixel.
+void tap(float2 uv, float2 dir, float t, inout float3 sum, inout float weight)
+{
+    float4 s = tex2D(Source, uv + dir * t);
+    float w = saturate(s.a * 40.0 * radiusScale - abs(t) + 1.0);
+    sum += s.rgb * w;
+    weight += w;
+}
+
 float4 ps_main(VSOut i) : COLOR0
 {
     float4 centre = tex2D(Source, i.uv);
@@ -36,16 +46,12 @@ float4 ps_main(VSOut i) : COLOR0
     float2 dir = float2(cos(angle), sin(angle)) * TexelSize.xy;
     float3 sum = centre.rgb;
     float weight = 1.0;
-    // Nine taps over [-radius, radius]; a sharper neighbour (smaller
-    // circle than its distance) does not bleed into a blurred pixel.
-    for (int k = -4; k <= 4; k++) {
-        if (k == 0)
-            continue;
-        float t = k / 4.0 * radius;
-        float4 s = tex2D(Source, i.uv + dir * t);
-        float w = saturate(s.a * 40.0 * radiusScale - abs(t) + 1.0);
-        sum += s.rgb * w;
-        weight += w;
-    }
+    // Six taps over [-radius, radius].
+    tap(i.uv, dir, radius * 0.3333, sum, weight);
+    tap(i.uv, dir, -radius * 0.3333, sum, weight);
+    tap(i.uv, dir, radius * 0.6667, sum, weight);
+    tap(i.uv, dir, -radius * 0.6667, sum, weight);
+    tap(i.uv, dir, radius, sum, weight);
+    tap(i.uv, dir, -radius, sum, weight);
     return float4(sum / weight, centre.a);
 }

@@ -34,11 +34,11 @@ float4 ps_main(VSOut i) : COLOR0
     // pyramid, not from gaps between taps); the weights are a Gaussian with
     // sigma = 2 taps, normalised.
     float s = clamp(Radius * 0.25, 0.25, 1.0);
+    // Taps 1 and 2, and 3 and 4, each read in one bilinear fetch placed
+    // between them by their weights: five fetches for nine taps.
     float2 step = Direction * TexelSize.xy * s;
     float4 sum = tex2D(Source, i.uv) * 0.2042;
-    sum += (tex2D(Source, i.uv + step) + tex2D(Source, i.uv - step)) * 0.1802;
-    sum += (tex2D(Source, i.uv + step * 2.0) + tex2D(Source, i.uv - step * 2.0)) * 0.1238;
-    sum += (tex2D(Source, i.uv + step * 3.0) + tex2D(Source, i.uv - step * 3.0)) * 0.0663;
-    sum += (tex2D(Source, i.uv + step * 4.0) + tex2D(Source, i.uv - step * 4.0)) * 0.0276;
+    sum += (tex2D(Source, i.uv + step * 1.407) + tex2D(Source, i.uv - step * 1.407)) * 0.3040;
+    sum += (tex2D(Source, i.uv + step * 3.294) + tex2D(Source, i.uv - step * 3.294)) * 0.0939;
     return sum * Intensity;
 }

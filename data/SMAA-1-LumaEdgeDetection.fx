@@ -1,6 +1,6 @@
 //[VORN_BEGIN]
 //title SMAA-1-LumaEdgeDetection
-//subject Sub-pixel anti-aliasing, first pass: marks luminance edges, red for an edge with the left neighbour, green for one with the neighbour above; pixels without an edge are discarded so that the stencil marks the edge pixels alone
+//subject Sub-pixel anti-aliasing, first pass: marks luminance edges, red for an edge with the left neighbour, green for one with the neighbour above; pixels with no edge on any side are discarded, so that only those next to an edge are marked for the later passes
 //function vertexMain : vs_main
 //function pixelMain : ps_main
 //[VORN_END]
@@ -33,8 +33,12 @@ float4 ps_main(VSOut i) : COLOR0
     float l = luma(i.uv);
     float left = abs(l - luma(i.uv - float2(TexelSize.x, 0.0)));
     float top = abs(l - luma(i.uv + float2(0.0, TexelSize.y)));
+    float right = abs(l - luma(i.uv + float2(TexelSize.x, 0.0)));
+    float bottom = abs(l - luma(i.uv - float2(0.0, TexelSize.y)));
     float2 e = step(0.1, float2(left, top));
-    if (e.x + e.y == 0.0)
+    // Kept (and marked) when any side has an edge: the blend pass mixes
+    // across the right and bottom edges too.
+    if (max(max(left, top), max(right, bottom)) < 0.1)
         discard;
     return float4(e, 0.0, 1.0);
 }

@@ -49,6 +49,9 @@ struct Draw {
     video::ITexture* target; // null: the back buffer
     bool clear = false;
     bool additive = false;
+    // 0 no depth test; 1 marks the drawn pixels in the depth buffer; 2
+    // draws only the marked pixels.
+    int mask = 0;
 };
 
 // One full-screen draw of a chain shader with the given layers (the
@@ -56,7 +59,7 @@ struct Draw {
 void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::ITexture*> layers)
 {
     video::IVideoDriver* driver = veDriver();
-    driver->setRenderTarget(d.target, d.clear, false, video::SColor(0));
+    driver->setRenderTarget(d.target, d.clear, d.clear && d.mask == 1, video::SColor(0));
     video::SMaterial& m = r.postQuad->getMaterial();
     u32 layer = 0;
     for (video::ITexture* t : layers)
@@ -69,7 +72,8 @@ void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::I
         float(size.Height)};
     veLppSetValue("TexelSize", texel, 4);
     const u8 depth = m.ZBuffer;
-    m.ZBuffer = video::ECFN_NEVER; // no depth test
+    m.ZBuffer = d.mask == 1 ? u8(video::ECFN_ALWAYS) : d.mask == 2 ? u8(video::ECFN_EQUAL) : u8(video::ECFN_NEVER);
+    m.ZWriteEnable = d.mask == 1;
     m.MaterialType = video::E_MATERIAL_TYPE(r.post[d.shader].materialType);
     m.MaterialTypeParam = d.additive ? video::pack_textureBlendFunc(video::EBF_ONE, video::EBF_ONE) : 0.0f;
     m.BlendOperation = d.additive ? video::EBO_ADD : video::EBO_NONE;
@@ -78,6 +82,7 @@ void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::I
     r.postQuad->render(driver);
     m.ColorMask = video::ECP_ALL;
     m.ZBuffer = depth;
+    m.ZWriteEnable = false;
     m.MaterialTypeParam = 0;
     m.BlendOperation = video::EBO_NONE;
     ++veLppFrameStatsMutable().postPasses;
@@ -138,26 +143,43 @@ bool antialiasTables(LightPrePassRenderer& r, bool smaa)
     return ok;
 }
 
-// The three anti-aliasing passes: edges (marking the stencil), weights on
-// the marked pixels, blending into `target`.
+// A framebuffer copy of a whole texture into another of its size.
+void copy(video::ITexture* from, video::ITexture* to)
+{
+    video::IVideoDriver* driver = veDriver();
+    driver->setRenderTarget(from, false, false);
+    const unsigned source = veGlDrawFramebuffer();
+    driver->setRenderTarget(to, false, false);
+    const unsigned destination = to ? veGlDrawFramebuffer() : 0;
+    const core::dimension2du a = from->getSize();
+    const core::dimension2du b = to ? to->getSize() : driver->getScreenSize();
+    const int sourceRect[4] = {0, 0, int(a.Width), int(a.Height)};
+    const int destinationRect[4] = {0, 0, int(b.Width), int(b.Height)};
+    veGlBlit(source, sourceRect, destination, destinationRect, a != b);
+}
+
+// The three anti-aliasing passes: edges, weights, blending. The edge pass
+// marks the pixels next to an edge; the later passes draw those alone. The
+// render targets here carry no stencil, so the mark is made in the depth
+// buffer they share (the scene's depth is no longer needed at this point):
+// cleared far, written at the quad's depth where an edge is, tested equal.
+// `result` receives a copy of the image before the blend mixes the marked
+// pixels in place; it may be the edges target.
 void antialias(LightPrePassRenderer& r, bool smaa, video::ITexture* image, video::ITexture* edges,
-    video::ITexture* weights, video::ITexture* target)
+    video::ITexture* weights, video::ITexture* result)
 {
     video::SMaterial& m = r.postQuad->getMaterial();
-    veGlSetStencil(true, true, false, 1);
-    veDriver()->setRenderTarget(edges, true, false, video::SColor(0));
-    veGlClearStencil();
-    draw(r, {smaa ? VE_PS_SMAA_EDGES : VE_PS_MLAA_EDGES, edges}, {image});
-    veGlSetStencil(true, false, true, 1);
+    draw(r, {smaa ? VE_PS_SMAA_EDGES : VE_PS_MLAA_EDGES, edges, true, false, 1}, {image});
+    // Clearing colour and depth together: the edge draw above runs after.
     if (smaa) {
         m.TextureLayer[2].BilinearFilter = false;
-        draw(r, {VE_PS_SMAA_WEIGHTS, weights, true}, {edges, r.smaaAreaMap, r.smaaSearch});
+        draw(r, {VE_PS_SMAA_WEIGHTS, weights, true, false, 2}, {edges, r.smaaAreaMap, r.smaaSearch});
         m.TextureLayer[2].BilinearFilter = true;
     } else {
-        draw(r, {VE_PS_MLAA_WEIGHTS, weights, true}, {edges, r.mlaaAreaMap});
+        draw(r, {VE_PS_MLAA_WEIGHTS, weights, true, false, 2}, {edges, r.mlaaAreaMap});
     }
-    veGlSetStencil(false, true, false, 1);
-    draw(r, {smaa ? VE_PS_SMAA_BLEND : VE_PS_MLAA_BLEND, target}, {image, weights});
+    copy(image, result);
+    draw(r, {smaa ? VE_PS_SMAA_BLEND : VE_PS_MLAA_BLEND, result, false, false, 2}, {image, weights});
 }
 
 double lineArea(double h0, double h1, double width) { return (h0 + h1) * 0.5 * width; }
@@ -177,21 +199,22 @@ void vePostGlowSource(LightPrePassRenderer& r, video::ITexture* current)
 
 video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, video::ITexture* current)
 {
-    if (!ready(r, {VE_PS_SSAO, VE_PS_DOWNSAMPLE, VE_PS_GAUSSIAN, VE_PS_SSAO_COMBINE}))
+    if (!ready(r, {VE_PS_SSAO, VE_PS_GAUSSIAN, VE_PS_SSAO_COMBINE}))
         return current;
     const SVeLppSettings& s = veLppSettings();
     setFloat("SSAO_REACH", s.ssao[0]);
     setFloat("MAX_DEPTH_DECLINE", s.ssao[1]);
     setFloat("DEPTH_ALIASING_EPISILON", s.ssao[2]);
     setFloat("SSAO_OUTPUT_MULTIPLIER", s.ssao[3]);
-    // The raw occlusion goes where the result will: the current image stays
+    // The occlusion is found at half size straight away: it is blurred at
+    // half size next, and a quarter of the pixels cost a quarter. The
+    // result goes to the other back buffer, so the current image stays
     // readable for the combine.
     video::ITexture* out = other(r, current);
     video::SMaterial& m = r.postQuad->getMaterial();
     m.TextureLayer[1].TextureWrapU = m.TextureLayer[1].TextureWrapV = video::ETC_REPEAT;
-    draw(r, {VE_PS_SSAO, out}, {r.depthRtt, r.randVec});
+    draw(r, {VE_PS_SSAO, r.halfScreen[0]}, {r.depthRtt, r.randVec});
     m.TextureLayer[1].TextureWrapU = m.TextureLayer[1].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
-    draw(r, {VE_PS_DOWNSAMPLE, r.halfScreen[0]}, {out});
     video::ITexture* half[2] = {r.halfScreen[1], r.halfScreen[0]};
     blur(r, half, 6.0f, 1.068f);
     blur(r, half, 6.0f, 1.068f);
@@ -312,10 +335,12 @@ video::ITexture* vePostSmaa(LightPrePassRenderer& r, video::ITexture* current, v
     }
     if (!antialiasTables(r, true) || !ready(r, {VE_PS_SMAA_EDGES, VE_PS_SMAA_WEIGHTS, VE_PS_SMAA_BLEND}))
         return current;
-    video::ITexture* target = toTexture ? r.backRtt[2] : output;
-    antialias(r, true, current, r.backRtt[2], other(r, current), target);
+    antialias(r, true, current, r.backRtt[2], other(r, current), r.backRtt[2]);
     markStep(VE_STEP_SMAA);
-    return toTexture ? r.backRtt[2] : nullptr;
+    if (toTexture)
+        return r.backRtt[2];
+    copy(r.backRtt[2], output);
+    return nullptr;
 }
 
 void veEdgeArea(int crossStart, int crossEnd, int before, int after, float& plus, float& minus)
