@@ -62,17 +62,6 @@ void veGlSetStencil(bool on, bool passReplace, bool funcEqual, int reference)
     glStencilFunc(funcEqual ? GL_EQUAL : GL_ALWAYS, reference, 0xFF);
 }
 
-void veGlClearStencil()
-{
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glStencilMask(0xFF);
-    glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    if (scissor)
-        glEnable(GL_SCISSOR_TEST);
-}
-
 unsigned veGlDrawFramebuffer()
 {
     GLint name = 0;

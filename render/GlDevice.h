@@ -23,8 +23,6 @@ uint32_t veGlBlendFactor();
 // function (always or equal) and the reference value. Off leaves the
 // operation at replace and the function at always.
 void veGlSetStencil(bool on, bool passReplace, bool funcEqual, int reference);
-// Clears the stencil of the bound framebuffer to 0.
-void veGlClearStencil();
 
 // The framebuffer object names Irrlicht has bound for drawing and reading
 // (0 is the window's back buffer).

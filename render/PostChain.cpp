@@ -170,7 +170,6 @@ void antialias(LightPrePassRenderer& r, bool smaa, video::ITexture* image, video
 {
     video::SMaterial& m = r.postQuad->getMaterial();
     draw(r, {smaa ? VE_PS_SMAA_EDGES : VE_PS_MLAA_EDGES, edges, true, false, 1}, {image});
-    // Clearing colour and depth together: the edge draw above runs after.
     if (smaa) {
         m.TextureLayer[2].BilinearFilter = false;
         draw(r, {VE_PS_SMAA_WEIGHTS, weights, true, false, 2}, {edges, r.smaaAreaMap, r.smaaSearch});
@@ -185,8 +184,6 @@ void antialias(LightPrePassRenderer& r, bool smaa, video::ITexture* image, video
 double lineArea(double h0, double h1, double width) { return (h0 + h1) * 0.5 * width; }
 
 } // namespace
-
-const char* vePostShaderFile(int shader) { return shader >= 0 && shader < VE_PS_COUNT ? kFiles[shader] : ""; }
 
 void vePostGlowSource(LightPrePassRenderer& r, video::ITexture* current)
 {

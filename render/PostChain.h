@@ -8,7 +8,8 @@ class IVideoDriver;
 struct LightPrePassRenderer;
 
 // The built-in steps of the post-processing chain, drawn with the post quad
-// into the renderer's targets. Each step compiles its shaders on first use;
+// into the renderer's targets (the anti-aliasing passes mark and test
+// pixels in the depth buffer the screen-sized targets share). Each step compiles its shaders on first use;
 // a shader that does not compile is reported once and its step is skipped
 // from then on (the image passes through unchanged).
 
@@ -31,7 +32,6 @@ enum VePostShader {
     VE_PS_SMAA_EDGES, VE_PS_SMAA_WEIGHTS, VE_PS_SMAA_BLEND, VE_PS_MLAA_EDGES, VE_PS_MLAA_WEIGHTS, VE_PS_MLAA_BLEND,
     VE_PS_COUNT
 };
-const char* vePostShaderFile(int shader);
 
 // Glow source: the current image halved into halfScreen[2].
 void vePostGlowSource(LightPrePassRenderer& r, irr::video::ITexture* current);

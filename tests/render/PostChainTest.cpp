@@ -286,6 +286,29 @@ TEST_F(PostChain, AntiAliasingSmoothsTheEdgeProfile)
     EXPECT_GT(mlaaSteps, aliased + 15) << aliased << " " << smaaSteps;
 }
 
+// The area a pixel of an edge run takes from across the edge: the shapes
+// the area map is made of.
+TEST(PostChainAreaMap, AreasOfTheEdgeShapes)
+{
+    struct Case {
+        int crossStart, crossEnd, before, after;
+        float plus, minus;
+    } cases[] = {
+        {0, 0, 2, 2, 0, 0},          // no crossing edge: nothing to mix
+        {1, 0, 0, 3, 0.375f, 0},     // L: the end pixel, its silhouette from 1/2 down to 1/4
+        {1, 0, 3, 0, 0, 0},          // L: past the run's middle the silhouette lies on the edge
+        {1, 2, 1, 1, 0.0417f, 0.0417f}, // Z: the middle pixel, a little each side
+        {1, 1, 0, 0, 0.25f, 0},      // U of one pixel: a quarter of it
+        {2, 2, 0, 0, 0, 0.25f},
+    };
+    for (const Case& c : cases) {
+        float plus = -1, minus = -1;
+        veEdgeArea(c.crossStart, c.crossEnd, c.before, c.after, plus, minus);
+        EXPECT_NEAR(plus, c.plus, 0.001f) << c.crossStart << c.crossEnd << c.before << c.after;
+        EXPECT_NEAR(minus, c.minus, 0.001f) << c.crossStart << c.crossEnd << c.before << c.after;
+    }
+}
+
 // Settings out of range are clamped, and each is logged once per scene.
 TEST_F(PostChain, OutOfRangeSettingsAreClampedAndLoggedOncePerScene)
 {
