@@ -212,7 +212,10 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
     }
     program->materialType = type;
     entry.program = program;
-    entry.callback = callback; // the material renderer holds its own reference
+    // The material renderer holds its own reference and lets the callback
+    // go with the driver.
+    callback->drop();
+    entry.callback = callback;
     entry.materialType = type;
     return entry;
 }
