@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
+#include "fs/FileLayer.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
 #include "render/CVeLights.h"
@@ -45,6 +46,8 @@ SVeSurfaceRecord surface(const char* name, float r, float g, float b, float lumi
 
 bool setUpScene()
 {
+    // The engine's shaders, from the source tree's data folder.
+    setProgramFolder(VE_SOURCE_DIR "/data/");
     SVeEngineHooks hooks;
     hooks.setupRenderer = veRenderSetupHook;
     hooks.shutdownRenderer = veRenderShutdownHook;
