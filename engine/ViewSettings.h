@@ -37,4 +37,7 @@ enum VePostEffect {
 struct SVePostSettings {
     SVePostEffect effects[VE_POST_COUNT];
     int colorSpaceViewer = 0;
+    // Changes each time a scene's settings are applied: values clamped by
+    // the renderer are logged again for the next scene.
+    int sceneSerial = 0;
 };

@@ -180,7 +180,8 @@ void setRenderTargetDebugView(bool on)
         g_lpp->debugView = on;
 }
 
-SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches)
+SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches,
+    bool perDrawValues)
 {
     if (entry.attempted)
         return entry;
@@ -209,7 +210,8 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
     for (const std::string& m : program->compileMacros)
         macros.push_back({m.c_str(), ""});
     macros.push_back({nullptr, nullptr});
-    auto* callback = new CVeLppPassCallBack(manager->device(), program, std::strcmp(file, "LppLightPass.hlsl") == 0);
+    auto* callback = new CVeLppPassCallBack(manager->device(), program,
+        perDrawValues || std::strcmp(file, "LppLightPass.hlsl") == 0);
     std::string error;
     const int type = gpu->addHighLevelShaderMaterialFromFiles(program->vertexPath.c_str(), program->vertexEntry(),
         VE_TARGET_VS_3_0, program->pixelPath.c_str(), program->pixelEntry(), VE_TARGET_PS_3_0, callback, base,
@@ -517,6 +519,8 @@ void veDestroyLightPrePass(SVeEngineContext& ctx)
     for (SVePassShader& s : r->reflectiveColourPass)
         freeShader(s);
     for (SVePassShader& s : r->reflectionPass)
+        freeShader(s);
+    for (SVePassShader& s : r->post)
         freeShader(s);
     if (ctx.driver)
         freeRecord(ctx.driver, r);

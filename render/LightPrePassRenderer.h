@@ -45,6 +45,10 @@ struct LightPrePassRenderer {
     irr::video::ITexture* bestFitNormals = nullptr;
     irr::video::ITexture* randVec = nullptr;
     irr::video::ITexture* randRot = nullptr;
+    // Anti-aliasing tables, made by our own code when first needed.
+    irr::video::ITexture* mlaaAreaMap = nullptr;
+    irr::video::ITexture* smaaAreaMap = nullptr;
+    irr::video::ITexture* smaaSearch = nullptr;
 
     SVePassShader depthClear;
     SVePassShader depthPass[8];
@@ -54,6 +58,7 @@ struct LightPrePassRenderer {
     SVePassShader colourPass[64];
     std::vector<SVePassShader> reflectiveColourPass; // 512, compiled on demand
     SVePassShader reflectionPass[8];
+    SVePassShader post[18]; // the post-processing chain's shaders (VePostShader)
 
     CScreenQuad* lightQuad = nullptr;
     CScreenQuad* spareQuad = nullptr;
@@ -82,7 +87,10 @@ void setRenderTargetDebugView(bool on);
 
 // Compiles the pass shader entry `index` of a table when still empty: the
 // file, its switches (without the "USE_" prefix). Reports a failure once.
-SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches);
+// With `perDrawValues` the program also takes the values set through
+// veLppSetValue (the light pass always does).
+SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches,
+    bool perDrawValues = false);
 
 // Sets a per-draw value of the pass shaders (by uniform name): the light
 // loop's light values and matrices. Matrices are Irrlicht matrices.

@@ -9,6 +9,7 @@
 #include "render/CameraEffects.h"
 #include "render/GlDevice.h"
 #include "render/LightPrePassRenderer.h"
+#include "render/PostChain.h"
 #include "render/RenderPass.h"
 #include "shader/ShaderProgram.h"
 #include "surface/SurfaceState.h"
@@ -629,6 +630,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         return nullptr;
     LightPrePassRenderer& r = *rp;
     g_stats = SVeLppFrameStats();
+    veSyncLppSettings(ctx);
     PassClock clock;
     clock.start();
 
@@ -689,6 +691,11 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         veGlSetSeparateAlpha(false);
 
     video::ITexture* current = runCameraEffects(r, VE_STAGE_PREPOST, r.backRtt[0], glow);
+    if (glow)
+        vePostGlowSource(r, current);
+    if (g_settings.ssaoOn)
+        current = vePostAmbientOcclusion(r, current);
+    driver->setRenderTarget(current, false, false);
 
     if (glow) {
         veGlSetSeparateAlpha(true);
@@ -708,7 +715,28 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         reflectionPass(ctx, r, lists.solid, current);
     veSetRenderPass(VeRenderPass::SceneGraph);
 
+    if (glow)
+        vePostGlow(r, current);
+    if (g_settings.dofOn)
+        current = vePostDepthOfField(r, current);
+    if (g_settings.antialias && !r.useSmaa && !r.hdr)
+        current = vePostMlaa(r, current);
     current = runCameraEffects(r, VE_STAGE_FORWARD, current, glow);
+    if (g_settings.gammaOn)
+        current = vePostGamma(r, current);
+    if (g_settings.antialias && r.useSmaa) {
+        video::ITexture* smaa = vePostSmaa(r, current, toTexture ? nullptr : output, toTexture);
+        if (smaa != current) {
+            clock.mark(g_stats, 4);
+            return smaa;
+        }
+    } else if (!g_settings.antialias) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            logMessage(LOG_INFO, "AA disabled");
+        }
+    }
 
     if (toTexture) {
         clock.mark(g_stats, 4);

@@ -11,17 +11,39 @@ struct SVeRenderLists;
 struct SVeEngineContext;
 struct LightPrePassRenderer;
 
-// Render settings the light pre-pass frame reads (the scene's and the
-// camera commands' switches); all off at engine start.
+// Render settings the light pre-pass frame reads, taken from the engine
+// context at the start of every frame (veSyncLppSettings) with values out
+// of range clamped; all off at engine start.
 struct SVeLppSettings {
     bool glowOn = false;
     float glowIntensity = 0.0f;
+    float glowRadius = 0.0f;
     bool bloomOn = false;
+    float bloomSpecMin = 0.0f;
+    float bloomCompose = 0.0f;
+    bool streakOn = false;
+    // glow minimum, colour key (3), key match, colourise (3), attenuation,
+    // angle (degrees), compose
+    float streak[11] = {};
+    bool ssaoOn = false;
+    float ssao[4] = {}; // reach, depth decline, aliasing epsilon, output multiplier
     bool reflectionOn = false;
+    float reflection[3] = {}; // pixel step, depth test, fuzziness multipliers
     bool shadowEpsilonOn = false;
     float shadowEpsilon = 0.0f;
+    bool dofOn = false;
+    float focalDistance = 0.0f;
+    float fStop = 0.0f;
+    bool advancedDofOn = false;
+    float dofMinimum = 0.0f, dofMaximum = 0.0f, dofFocused = 0.0f, dofRadiusScale = 0.0f;
+    bool gammaOn = false;
+    bool antialias = false;
 };
 SVeLppSettings& veLppSettings();
+// Takes the render settings from the engine context into veLppSettings and
+// into the values the shader semantics read. A value out of range is
+// clamped and logged once per scene and setting.
+void veSyncLppSettings(const SVeEngineContext& ctx);
 
 // What one frame drew, for the debug line and for tests.
 struct SVeLppFrameStats {
@@ -29,6 +51,10 @@ struct SVeLppFrameStats {
     int depthMaterials = 0, colourMaterials = 0, fallbackMaterials = 0;
     int effectMaterials = 0; // drawn by their surface's effect in the colour pass
     bool glowProcessing = false;
+    // Post-processing draws of the frame, and the built-in steps that ran
+    // (bits of VePostStep).
+    int postPasses = 0;
+    unsigned postSteps = 0;
     // With pass timing on: seconds of the depth, light, colour, transparent
     // and effect, and closing (effects, final copy) parts of the frame.
     double passSeconds[5] = {};

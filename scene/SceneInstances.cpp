@@ -790,6 +790,7 @@ void applySceneSettings(const SVeScene& s)
     const SVeFloat3 zenith = backdropZenith(s);
     ColorBackdrop(toRgb(zenith.v[0], zenith.v[1], zenith.v[2]));
     veContext().postSettings.colorSpaceViewer = colorSpaceViewer(s);
+    ++veContext().postSettings.sceneSerial;
     if (processingCameraRangeEnable(s)) {
         const SVeCameraRange r = processingCameraRange(s);
         SetCameraRange(r.minimum, r.maximum);

@@ -7,6 +7,9 @@
 //float4x4 WorldView : WorldView;
 //float4x4 Projection : Projection;
 //float3 Reflectivity : Surface_Reflectivity; pixel
+//float SrrNbPixStepMult : SrrNbPixStepMult; pixel
+//float SrrMaxDepthTestMult : SrrMaxDepthTestMult; pixel
+//float SrrFuzziness : SrrFuzziness; pixel
 //[VORN_END]
 
 // Layers: the frame's image so far (a copy), the depth target, the normal
@@ -15,6 +18,12 @@ float4x4 WorldViewProjection;
 float4x4 WorldView;
 float4x4 Projection;
 float3 Reflectivity;
+// The scene's reflection settings; 0 leaves the built-in value: the step
+// length and the depth window of a hit as multipliers, the fuzziness as the
+// spread of the reflected picture (in hundredths of the screen).
+float SrrNbPixStepMult;
+float SrrMaxDepthTestMult;
+float SrrFuzziness;
 
 sampler2D SceneMap : register(s0);
 sampler2D DepthMap : register(s1);
@@ -58,6 +67,12 @@ float4 ps_main(VSOut i) : COLOR0
 #endif
     float3 p = i.viewPos;
     float stepLength = max(0.05, abs(i.viewPos.z) * 0.03);
+    if (SrrNbPixStepMult > 0.0)
+        stepLength *= SrrNbPixStepMult;
+    float window = stepLength * 2.0;
+    if (SrrMaxDepthTestMult > 0.0)
+        window *= SrrMaxDepthTestMult;
+    float2 spread = float2(SrrFuzziness * 0.01, SrrFuzziness * 0.01);
     float3 found = float3(0.0, 0.0, 0.0);
     float hit = 0.0;
     for (int k = 0; k < 24; k++) {
@@ -68,8 +83,9 @@ float4 ps_main(VSOut i) : COLOR0
         if (s.x < 0.0 || s.y < 0.0 || s.x > 1.0 || s.y > 1.0)
             break;
         float d = tex2D(DepthMap, s).r;
-        if (hit == 0.0 && d > 0.0 && p.z > d && p.z - d < stepLength * 2.0) {
-            found = tex2D(SceneMap, s).rgb;
+        if (hit == 0.0 && d > 0.0 && p.z > d && p.z - d < window) {
+            found = (tex2D(SceneMap, s + spread * float2(1.0, 0.5)).rgb + tex2D(SceneMap, s - spread * float2(1.0, 0.5)).rgb +
+                     tex2D(SceneMap, s + spread * float2(-0.5, 1.0)).rgb + tex2D(SceneMap, s - spread * float2(-0.5, 1.0)).rgb) * 0.25;
             hit = 1.0;
         }
     }

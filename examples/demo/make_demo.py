@@ -148,6 +148,12 @@ class Scene:
         self.objects, self.lights, self.groups = [], [], []
         self.camera = None
         self.files = []
+        # Post-processing: glow (intensity, radius), depth of field (focal
+        # distance, f-stop), "CH_" render settings as PROP text, gamma.
+        self.glow = None
+        self.dof = None
+        self.render = ''
+        self.gamma = False
 
     def times(self):
         return [f / FPS for f in range(self.frames)]
@@ -205,17 +211,33 @@ class Scene:
                % (self.name, self.name, self.frames - 1, FPS, audio, self.frames),
                'BKDR { PRPS { PROP int "type" 0 PROP vec "zenith" %g %g %g PROP vec "sky" %g %g %g } }\n'
                % (self.backdrop + self.backdrop)]
+        if self.gamma:
+            # Colours authored in sRGB, lit in linear light, shown with gamma.
+            out.append('CLSP { PRPS { PROP int "ColorSpaceViewer" 1 PROP int "ColorSpaceSurfaceColor" 1 '
+                       'PROP int "ColorSpaceLightColor" 1 } }\n')
+        if self.glow or self.render:
+            glow = ''
+            if self.glow:
+                glow = ('PRPS { PROP int "GlowEffect" 1 PROP float "GlowIntensity" %g PROP float "GlowRadius" %g } '
+                        % self.glow)
+            out.append('PROC { %sIMFL { NAME "VornRenderSettings" PRPS { %s } } }\n' % (glow, self.render))
         out += self.objects
         out += self.lights
         fov = 2 * math.atan(1 / self.camera)
+        dof = ''
+        flags = 0
+        if self.dof:
+            flags = 8
+            dof = 'PROP float "focalDistance" %g PROP float "fStop" %g ' % self.dof
         out.append('CAME { NAME "Camera" PRPS { PROP float "zoomFactor" %g PROP float2 "fovAngles" %g %g '
-                   'PROP int "flags" 0 PROP int2 "resolution" 640 480 PROP float "pixelAspect" 1 } }\n'
-                   % (self.camera, fov, fov * 0.75))
+                   'PROP int "flags" %d %sPROP int2 "resolution" 640 480 PROP float "pixelAspect" 1 } }\n'
+                   % (self.camera, fov, fov * 0.75, flags, dof))
         for m in self.files:
             _, colour, lum, spec, gloss = MESHES[m]
             out.append('SOBJ { NAME "%s" FNAM "%s.lwo" SURF { NAME "Default" PRPS { PROP vec "BaseColor" %g %g %g '
                        'PROP float "Luminosity" %g PROP float "Diffuse" 0.9 PROP float "Specularity" %g '
-                       'PROP float "Glossiness" %g } } }\n' % ((m, m) + colour + (lum, spec, gloss)))
+                       'PROP float "Glossiness" %g PROP float "GlowValue" %g } } }\n'
+                       % ((m, m) + colour + (lum, spec, gloss, min(1.0, lum * 2))))
         out += self.groups
         return ''.join(out)
 
@@ -255,6 +277,8 @@ def build_meshes():
 
 def orbit_scene():
     s = Scene('orbit', 12, backdrop=(0.02, 0.02, 0.05))
+    s.glow = (1.5, 24)
+    s.dof = (24, 2.8)
     s.add_object('floor', 'Floor', still((0, -4, 0)))
     s.add_object('torus', 'Torus', lambda t: ((0, 0.5 * math.sin(t * TAU / 4), 0),
                                              (t * 0.6, 0.5 + 0.3 * math.sin(t * 0.7), t * 0.25), (1, 1, 1)))
@@ -280,6 +304,11 @@ def orbit_scene():
 
 def tunnel_scene():
     s = Scene('tunnel', 12, audio_start=-12, backdrop=(0.0, 0.0, 0.02))
+    s.glow = (1.3, 16)
+    s.render = ('PROP int "CH_STREAK_ENABLE" 1 PROP float "CH_STREAK_GLOWMIN" 0.3 PROP vec "CH_STREAK_COLORKEY" 1 1 1 '
+                'PROP float "CH_STREAK_COLORKEYMATCH" 0 PROP vec "CH_STREAK_COLORIZE" 1 0.6 0.9 '
+                'PROP float "CH_STREAK_ATTENUATION" 0.6 PROP float "CH_STREAK_ANGLE" 0.35 '
+                'PROP float "CH_STREAK_COMPOSE" 2')
     for k in range(26):
         mesh_name = 'ring_hot' if k % 4 == 0 else 'ring'
         def fn(t, k=k):
@@ -311,6 +340,10 @@ def star_extra():
 
 def field_scene():
     s = Scene('field', 12, audio_start=-24, backdrop=(0.03, 0.0, 0.05))
+    s.gamma = True
+    s.render = ('PROP int "CH_SSAO_ENABLE" 1 PROP float "CH_SSAO_DISTANCEREACH" 1.2 '
+                'PROP float "CH_SSAO_MAXDEPTHDECLINE" 3 PROP float "CH_SSAO_DEPTHALIASINGEPSILON" 0.05 '
+                'PROP float "CH_SSAO_OUTPUTMULTIPLIER" 1.5')
     n = 9
     for i in range(n):
         for j in range(n):
@@ -335,6 +368,12 @@ def field_scene():
 
 def bloom_scene():
     s = Scene('bloom', 10, audio_start=-36, backdrop=(0.04, 0.02, 0.0))
+    s.glow = (1.2, 40)
+    s.render = ('PROP int "CH_BLOOM_ENABLE" 1 PROP float "CH_BLOOM_SPECULARMIN" 0.8 PROP float "CH_BLOOM_COMPOSE" 0.5 '
+                'PROP int "CH_DOF_ADVANCED_ENABLE" 1 PROP float "CH_DOF_MINFOCUSDIST" 4 '
+                'PROP float "CH_DOF_MAXFOCUSDIST" 40 PROP float "CH_DOF_FOCUSEDDIST" 18 '
+                'PROP float "CH_DOF_RADIUSSCALE" 0.8')
+    s.dof = (18, 2.8)
     count = 36
     for k in range(count):
         mesh_name = ['orb', 'orb_lime', 'orb_magenta'][k % 3]

@@ -59,6 +59,9 @@ void startEngine(const fs::path& base, bool lightPrePass = true, int width = 320
     p.width = width;
     p.height = height;
     p.lightPrePass = lightPrePass ? 1 : 0;
+    // The pictures here are of the passes, not of the anti-aliasing (the
+    // plain path keeps its multisampling).
+    p.antialias = lightPrePass ? 0 : -1;
     p.vsync = 0;
     ASSERT_EQ(::Setup(p), 0);
 }
@@ -438,13 +441,14 @@ TEST_F(LightPrePass, TransparentSurfaceAndGlowMask)
     EXPECT_TRUE(matchesReference(frame(), "render", "lpp_transparent"));
     EXPECT_EQ(veLppFrameStats().depthMaterials, 4); // the glass is not in the pre-pass
 
-    veLppSettings().glowOn = true;
-    veLppSettings().glowIntensity = 1.0f;
+    SVePostEffect& glowSetting = veContext().postSettings.effects[VE_POST_GLOW];
+    glowSetting.on = 1;
+    glowSetting.values[0] = 1.0f;
     ASSERT_EQ(MakeCameraEffectFromFile(1, "ShowAlpha.hlsl"), 0) << capture.all();
     ShowCameraEffect(1);
     const RgbaImage mask = frame();
     EXPECT_TRUE(veLppFrameStats().glowProcessing);
-    veLppSettings() = SVeLppSettings();
+    glowSetting = SVePostEffect();
     DeleteCameraEffect(1);
     EXPECT_TRUE(matchesReference(mask, "render", "lpp_glow_mask"));
     EXPECT_FALSE(capture.contains("failed")) << capture.all();

@@ -1,0 +1,35 @@
+//[VORN_BEGIN]
+//title DownSampleBlur
+//subject Post chain: halves an image (colour and alpha) with a 4 x 4 tent, four bilinear taps; the first step of the glow pyramid and of the ambient-occlusion blur
+//function vertexMain : vs_main
+//function pixelMain : ps_main
+//[VORN_END]
+
+// Layer 0: the image to halve, sampled bilinearly. TexelSize is its texel
+// (1 / width, 1 / height, width, height), set by the renderer per draw.
+float4 TexelSize;
+sampler2D Source : register(s0);
+
+struct VSOut {
+    float4 pos : POSITION;
+    float2 uv : TEXCOORD0;
+};
+
+VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    o.pos = float4(pos.xy, 0.0, 1.0);
+    o.uv = uv;
+    return o;
+}
+
+float4 ps_main(VSOut i) : COLOR0
+{
+    // Each tap sits on a corner shared by four source texels: 16 texels in all.
+    float2 d = TexelSize.xy;
+    float4 c = tex2D(Source, i.uv + float2(-d.x, -d.y));
+    c += tex2D(Source, i.uv + float2(d.x, -d.y));
+    c += tex2D(Source, i.uv + float2(-d.x, d.y));
+    c += tex2D(Source, i.uv + float2(d.x, d.y));
+    return c * 0.25;
+}

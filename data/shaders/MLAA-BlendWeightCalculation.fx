@@ -1,0 +1,104 @@
+//[VORN_BEGIN]
+//title MLAA-BlendWeightCalculation
+//subject Morphological anti-aliasing, second pass: for each edge pixel, the length of its edge run both ways and the crossing edges at its ends give, from the area map, how much of each neighbour it takes
+//function vertexMain : vs_main
+//function pixelMain : ps_main
+//[VORN_END]
+
+// Layer 0: the edges of the first pass (r: edge with the left neighbour,
+// g: edge with the neighbour above); layer 1: the area map; no other layer.
+float4 TexelSize;
+sampler2D Edges : register(s0);
+sampler2D AreaMap : register(s1);
+
+
+struct VSOut {
+    float4 pos : POSITION;
+    float2 uv : TEXCOORD0;
+};
+
+VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    o.pos = float4(pos.xy, 0.0, 1.0);
+    o.uv = uv;
+    return o;
+}
+
+// The area map holds 3 x 3 patterns (crossing edge at each end of an edge
+// run: none, on the plus side, on the minus side) of 11 x 11 distances
+// (pixels before and after this one along the run); red is the area on the
+// plus side, green on the minus side, both stored doubled.
+float2 area(float crossStart, float crossEnd, float dStart, float dEnd)
+{
+    float n = 11.0;
+    float2 texel = float2(crossStart * n + min(dStart, n - 1.0) + 0.5, crossEnd * n + min(dEnd, n - 1.0) + 0.5);
+    return tex2D(AreaMap, texel / (3.0 * n)).rg * 0.5;
+}
+
+float crossing(float plusSide, float minusSide)
+{
+    if (plusSide > 0.5 && minusSide < 0.5)
+        return 1.0;
+    if (minusSide > 0.5 && plusSide < 0.5)
+        return 2.0;
+    return 0.0;
+}
+
+// Counts the edge pixels that continue the run from this one, one per step.
+float searchX(float2 uv, float dir)
+{
+    float n = 0.0;
+    for (int k = 1; k <= 10; k++) {
+        if (tex2D(Edges, uv + float2(dir * k * TexelSize.x, 0.0)).g < 0.5)
+            break;
+        n += 1.0;
+    }
+    return n;
+}
+
+float searchY(float2 uv, float dir)
+{
+    float n = 0.0;
+    for (int k = 1; k <= 10; k++) {
+        if (tex2D(Edges, uv + float2(0.0, dir * k * TexelSize.y)).r < 0.5)
+            break;
+        n += 1.0;
+    }
+    return n;
+}
+
+// Out: r this pixel takes from above, g the pixel above takes from this one,
+// b this pixel takes from the left, a the left one takes from this one.
+float4 ps_main(VSOut i) : COLOR0
+{
+    float2 t = TexelSize.xy;
+    float2 e = tex2D(Edges, i.uv).rg;
+    float4 w = float4(0.0, 0.0, 0.0, 0.0);
+    if (e.g > 0.5) {
+        // A run along the row; the plus side is the row above.
+        float before = searchX(i.uv, -1.0);
+        float after = searchX(i.uv, 1.0);
+        float2 up = float2(0.0, t.y);
+        float2 start = i.uv - float2(before * t.x, 0.0);
+        float2 end = i.uv + float2((after + 1.0) * t.x, 0.0);
+        float2 a = area(crossing(tex2D(Edges, start + up).r, tex2D(Edges, start).r),
+            crossing(tex2D(Edges, end + up).r, tex2D(Edges, end).r), before, after);
+        w.g = a.x;
+        w.r = a.y;
+    }
+    if (e.r > 0.5) {
+        // A run along the column, counted upward; the plus side is the
+        // column on the left.
+        float before = searchY(i.uv, -1.0);
+        float after = searchY(i.uv, 1.0);
+        float2 left = float2(t.x, 0.0);
+        float2 start = i.uv - float2(0.0, (before + 1.0) * t.y);
+        float2 end = i.uv + float2(0.0, after * t.y);
+        float2 a = area(crossing(tex2D(Edges, start - left).g, tex2D(Edges, start).g),
+            crossing(tex2D(Edges, end - left).g, tex2D(Edges, end).g), before, after);
+        w.a = a.x;
+        w.b = a.y;
+    }
+    return w;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+namespace irr::video {
+class ITexture;
+class IImage;
+class IVideoDriver;
+}
+struct LightPrePassRenderer;
+
+// The built-in steps of the post-processing chain, drawn with the post quad
+// into the renderer's targets (the anti-aliasing passes mark and test
+// pixels in the depth buffer the screen-sized targets share). Each step compiles its shaders on first use;
+// a shader that does not compile is reported once and its step is skipped
+// from then on (the image passes through unchanged).
+
+// The steps, as bits of the frame statistics.
+enum VePostStep : unsigned {
+    VE_STEP_GLOW_SOURCE = 1u << 0,
+    VE_STEP_SSAO = 1u << 1,
+    VE_STEP_GLOW = 1u << 2,
+    VE_STEP_STREAK = 1u << 3,
+    VE_STEP_DOF = 1u << 4,
+    VE_STEP_MLAA = 1u << 5,
+    VE_STEP_GAMMA = 1u << 6,
+    VE_STEP_SMAA = 1u << 7,
+};
+
+// The chain's shaders, in the renderer's post table.
+enum VePostShader {
+    VE_PS_DOWNSAMPLE, VE_PS_GLOW_ALPHA, VE_PS_GAUSSIAN, VE_PS_COMPOSE, VE_PS_STREAK_MAX, VE_PS_STREAK_DRAW,
+    VE_PS_SSAO, VE_PS_SSAO_COMBINE, VE_PS_COC_ARTIST, VE_PS_COC_PHYSICAL, VE_PS_DOF, VE_PS_GAMMA,
+    VE_PS_SMAA_EDGES, VE_PS_SMAA_WEIGHTS, VE_PS_SMAA_BLEND, VE_PS_MLAA_EDGES, VE_PS_MLAA_WEIGHTS, VE_PS_MLAA_BLEND,
+    VE_PS_COUNT
+};
+
+// Glow source: the current image halved into halfScreen[2].
+void vePostGlowSource(LightPrePassRenderer& r, irr::video::ITexture* current);
+// Ambient occlusion over the current image; returns the new current image.
+irr::video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, irr::video::ITexture* current);
+// Glow pyramid, bloom and streaks composed onto the current image.
+void vePostGlow(LightPrePassRenderer& r, irr::video::ITexture* current);
+// Depth of field; returns the new current image.
+irr::video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, irr::video::ITexture* current);
+// MLAA into the other back buffer; returns the new current image.
+irr::video::ITexture* vePostMlaa(LightPrePassRenderer& r, irr::video::ITexture* current);
+// Gamma into the other back buffer; returns the new current image.
+irr::video::ITexture* vePostGamma(LightPrePassRenderer& r, irr::video::ITexture* current);
+// SMAA from the current image into `output` (null: the back buffer), or
+// into backRtt[2] with `toTexture`. Returns the texture written for
+// `toTexture`, `current` when the step could not run (nothing drawn), and
+// null when it drew into `output`.
+irr::video::ITexture* vePostSmaa(LightPrePassRenderer& r, irr::video::ITexture* current,
+    irr::video::ITexture* output, bool toTexture);
+
+// The anti-aliasing tables, made by our own code. The area map holds, for
+// an edge run with `size` distances each way and a crossing edge at each
+// end (none, plus side, minus side), the area each pixel takes from across
+// the edge (red: plus side, green: minus side, both doubled); 3 x size
+// texels square. The search table (5 x 1) turns a bilinear read of two
+// edge pixels into the pixels found (red, halved) and go-on (green).
+irr::video::IImage* veMakeAreaMapImage(irr::video::IVideoDriver* driver, int size);
+irr::video::IImage* veMakeSearchImage(irr::video::IVideoDriver* driver);
+// The areas of one pixel (index `before` in a run of before + after + 1
+// pixels) with crossings 0 none, 1 plus side, 2 minus side at its ends.
+void veEdgeArea(int crossStart, int crossEnd, int before, int after, float& plus, float& minus);
