@@ -65,6 +65,10 @@ CVeParticleSystemSceneNode::CVeParticleSystemSceneNode(irr::scene::ISceneNode* p
     setAutomaticCulling(irr::scene::EAC_OFF);
     material_.Lighting = false;
     material_.ZWriteEnable = false;
+    material_.BackfaceCulling = false;
+    // The driver leaves blending to this switch once a material's own
+    // renderer has set its factors.
+    material_.BlendOperation = irr::video::EBO_ADD;
     material_.MaterialType = irr::video::EMT_TRANSPARENT_ADD_COLOR;
 }
 

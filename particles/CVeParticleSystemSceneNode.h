@@ -14,6 +14,9 @@ public:
     virtual CVeFxEmitter* getEmitter() = 0;
     virtual void renderInstancing() = 0;
     virtual void renderNonInstancing() = 0;
+    // Whether render() draws instanced (its material needs the instanced
+    // shader variants).
+    virtual bool drawsInstanced() const = 0;
 };
 
 // A scene node that owns one emitter, advances it while visible and draws its
@@ -31,6 +34,7 @@ public:
     CVeFxEmitter* getEmitter() override { return &emitter_; }
     void renderInstancing() override;
     void renderNonInstancing() override;
+    bool drawsInstanced() const override { return false; }
 
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
@@ -40,12 +44,12 @@ public:
     irr::video::SMaterial& getMaterial(irr::u32) override { return material_; }
     irr::u32 getMaterialCount() const override { return 1; }
 
-    // Particles the last quad-list draw took (tests and statistics).
+    // Particles the last draw took (tests and statistics).
     int lastDrawnCount() const { return lastDrawn_; }
     // Whether the shared quad buffer exists.
     static bool sharedDataExists();
 
-private:
+protected:
     CVeFxEmitter emitter_;
     bool emitterVisible_ = true;
     bool holdsSharedData_ = false;
@@ -53,3 +57,9 @@ private:
     irr::core::aabbox3d<irr::f32> box_;
     irr::video::SMaterial material_;
 };
+
+// A particle node of the kind the driver draws best: instanced where the GL
+// has instanced arrays, the quad list elsewhere. With no parent the node
+// hangs under the scene root.
+CVeParticleSystemSceneNode* veAddParticleSystemSceneNode(irr::scene::ISceneNode* parent,
+                                                         irr::scene::ISceneManager* smgr, irr::s32 id);
