@@ -144,6 +144,7 @@ bool CVeGlParticleSystemSceneNode::available()
 
 void CVeGlParticleSystemSceneNode::renderInstancing()
 {
+    waitForStep();
     lastDrawn_ = 0;
     lastBatches_ = 0;
     if (!g_data && !createBuffers()) {

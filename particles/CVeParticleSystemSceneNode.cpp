@@ -1,6 +1,9 @@
 #include "particles/CVeParticleSystemSceneNode.h"
 
 #include "base/Reporter.h"
+#include "engine/Engine.h"
+#include "services/Job.h"
+#include "services/ThreadPoolMgr.h"
 
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
@@ -8,6 +11,8 @@
 #include <SMeshBuffer.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -56,6 +61,37 @@ void releaseQuads()
 
 } // namespace
 
+// The second half of an emitter's update, posted to a worker.
+struct CVeParticleSystemSceneNode::StepJob : CJob {
+    CVeFxEmitter* emitter = nullptr;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool busy = false;
+
+    static std::int32_t run(std::intptr_t self)
+    {
+        reinterpret_cast<StepJob*>(self)->emitter->finishUpdate();
+        return 0;
+    }
+    static void finished(CJob* job)
+    {
+        auto* self = static_cast<StepJob*>(job);
+        // Notified under the lock: the waiter may free the job as soon as it
+        // sees the step done.
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->busy = false;
+        self->done.notify_all();
+    }
+};
+
+void CVeParticleSystemSceneNode::waitForStep()
+{
+    if (!step_)
+        return;
+    std::unique_lock<std::mutex> lock(step_->mutex);
+    step_->done.wait(lock, [this] { return !step_->busy; });
+}
+
 CVeParticleSystemSceneNode::CVeParticleSystemSceneNode(irr::scene::ISceneNode* parent,
                                                        irr::scene::ISceneManager* smgr, irr::s32 id)
     : IVeParticleSystemSceneNode(parent ? parent : (smgr ? smgr->getRootSceneNode() : nullptr), smgr, id),
@@ -74,6 +110,7 @@ CVeParticleSystemSceneNode::CVeParticleSystemSceneNode(irr::scene::ISceneNode* p
 
 CVeParticleSystemSceneNode::~CVeParticleSystemSceneNode()
 {
+    waitForStep();
     if (holdsSharedData_)
         releaseQuads();
 }
@@ -91,6 +128,7 @@ void CVeParticleSystemSceneNode::OnRegisterSceneNode()
 void CVeParticleSystemSceneNode::OnAnimate(irr::u32 timeMs)
 {
     ISceneNode::OnAnimate(timeMs);
+    waitForStep();
     if (!emitterVisible_)
         return;
     emitter_.setTransform(getAbsoluteTransformation());
@@ -98,11 +136,28 @@ void CVeParticleSystemSceneNode::OnAnimate(irr::u32 timeMs)
         const irr::core::vector3df eye = camera->getAbsolutePosition();
         emitter_.setEyePosition(eye.X, eye.Y, eye.Z);
     }
-    emitter_.update(timeMs);
+    if (!emitter_.beginUpdate(timeMs))
+        return;
+    CThreadPoolMgr* jobs = emitter_.getAliveCount() >= JOB_THRESHOLD ? veJobPool() : nullptr;
+    if (jobs) {
+        if (!step_) {
+            step_ = std::make_unique<StepJob>();
+            step_->emitter = &emitter_;
+            step_->work = StepJob::run;
+            step_->completion = StepJob::finished;
+            step_->userValue = reinterpret_cast<std::intptr_t>(step_.get());
+        }
+        step_->busy = true;
+        if (jobs->post(step_.get()))
+            return;
+        step_->busy = false;
+    }
+    emitter_.finishUpdate();
 }
 
 void CVeParticleSystemSceneNode::setVisible(bool visible)
 {
+    waitForStep();
     ISceneNode::setVisible(visible);
     emitterVisible_ = visible;
     if (!visible)
@@ -118,6 +173,7 @@ void CVeParticleSystemSceneNode::renderInstancing()
 
 void CVeParticleSystemSceneNode::renderNonInstancing()
 {
+    waitForStep();
     if (!holdsSharedData_) {
         acquireQuads();
         holdsSharedData_ = true;

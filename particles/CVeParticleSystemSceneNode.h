@@ -5,6 +5,8 @@
 #include <ISceneNode.h>
 #include <SMaterial.h>
 
+#include <memory>
+
 class IVeParticleSystemSceneNode : public irr::scene::ISceneNode {
 public:
     IVeParticleSystemSceneNode(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id)
@@ -31,7 +33,12 @@ public:
     CVeParticleSystemSceneNode(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id);
     ~CVeParticleSystemSceneNode() override;
 
-    CVeFxEmitter* getEmitter() override { return &emitter_; }
+    // Waits for a step still running on a worker.
+    CVeFxEmitter* getEmitter() override
+    {
+        waitForStep();
+        return &emitter_;
+    }
     void renderInstancing() override;
     void renderNonInstancing() override;
     bool drawsInstanced() const override { return false; }
@@ -49,13 +56,24 @@ public:
     // Whether the shared quad buffer exists.
     static bool sharedDataExists();
 
+    // Emitters holding at least this many particles move on the engine's
+    // job pool while the scene goes on animating; the node waits for the
+    // step before it draws or hands out its emitter.
+    static constexpr int JOB_THRESHOLD = 2048;
+
 protected:
+    void waitForStep();
+
     CVeFxEmitter emitter_;
     bool emitterVisible_ = true;
     bool holdsSharedData_ = false;
     int lastDrawn_ = 0;
     irr::core::aabbox3d<irr::f32> box_;
     irr::video::SMaterial material_;
+
+private:
+    struct StepJob;
+    std::unique_ptr<StepJob> step_;
 };
 
 // A particle node of the kind the driver draws best: instanced where the GL

@@ -42,7 +42,9 @@ CVeFxEmitter* dynamicEmitter(int id)
 bool setupParticleMaterial(int id, SVeFxEmitterRecord& r, const char* image)
 {
     irr::video::IVideoDriver* driver = veContext().driver;
-    const std::string file = image && *image ? std::string(image) : particleDataFile(DEFAULT_TEXTURE);
+    // Images are found like every resource: beside the current folder, in
+    // the resource folders, then (the default one) in the engine's data.
+    const std::string file = particleDataFile(image && *image ? image : DEFAULT_TEXTURE);
     irr::video::ITexture* texture = driver ? driver->getTexture(file.c_str()) : nullptr;
     if (!texture) {
         logMessage(LOG_ERROR, "FxEmitter %d : cannot load the particle image '%s'", id, file.c_str());

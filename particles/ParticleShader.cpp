@@ -86,7 +86,8 @@ std::string particleDataFile(const char* name)
     std::string found = findResourceFile(name);
     if (fileExists(found.c_str()))
         return found;
-    return std::string(VE_ENGINE_DATA_DIR) + "/" + name;
+    const std::string engine = std::string(VE_ENGINE_DATA_DIR) + "/" + name;
+    return fileExists(engine.c_str()) ? engine : std::string(name);
 }
 
 int particleShaderKey(const SVeParticleLook& look)
