@@ -14,7 +14,11 @@ public:
     CVeGlParticleSystemSceneNode(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id);
     ~CVeGlParticleSystemSceneNode() override;
 
-    void render() override { renderInstancing(); }
+    void render() override
+    {
+        if (!collected())
+            renderInstancing();
+    }
     void renderInstancing() override;
     bool drawsInstanced() const override { return true; }
 

@@ -2,6 +2,7 @@
 
 #include "base/Reporter.h"
 #include "engine/Engine.h"
+#include "render/RenderPass.h"
 #include "services/Job.h"
 #include "services/ThreadPoolMgr.h"
 
@@ -164,7 +165,21 @@ void CVeParticleSystemSceneNode::setVisible(bool visible)
         emitter_.clear(true);
 }
 
-void CVeParticleSystemSceneNode::render() { renderNonInstancing(); }
+bool CVeParticleSystemSceneNode::collected()
+{
+    // The light pre-pass first gathers what to draw, and draws particles
+    // later in its transparent pass.
+    if (veRenderPass() != VeRenderPass::Collect)
+        return false;
+    veCollectNode(this, SceneManager->getSceneNodeRenderPass());
+    return true;
+}
+
+void CVeParticleSystemSceneNode::render()
+{
+    if (!collected())
+        renderNonInstancing();
+}
 
 void CVeParticleSystemSceneNode::renderInstancing()
 {

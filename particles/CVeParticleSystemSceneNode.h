@@ -63,6 +63,8 @@ public:
 
 protected:
     void waitForStep();
+    // True when this draw only hands the node in for a later pass.
+    bool collected();
 
     CVeFxEmitter emitter_;
     bool emitterVisible_ = true;

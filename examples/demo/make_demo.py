@@ -5,7 +5,7 @@ builds the scenes with vornscene when its path is given:
     python3 make_demo.py [path/to/vornscene]
 
 Four parts over 46 seconds of music at 120 beats per minute (a bar is two
-seconds): an orbit of cubes round a torus, a flight through a tunnel of
+seconds): an orbit of cubes round a torus with a fountain of sparks, a flight through a tunnel of
 rings with a spinning star riding along, a field of pillars in a wave, and
 a spiral of spheres that blooms out to the end."""
 import math, os, subprocess, sys
@@ -145,7 +145,7 @@ class Scene:
         self.audio_start = audio_start
         self.backdrop = backdrop
         self.ambient = ambient
-        self.objects, self.lights, self.groups = [], [], []
+        self.objects, self.lights, self.emitters, self.groups = [], [], [], []
         self.camera = None
         self.files = []
 
@@ -190,6 +190,23 @@ class Scene:
             self.groups.append('CGRP { NAME "%s"\n%s}\n' % (
                 item, ''.join(chan('Color.' + k, c) for k, c in zip('RGB', cols))))
 
+    def add_fountain(self, item, fn, colour_keys, rate=600, speed=12.0, life_frames=60, size=0.12):
+        """A sphere nozzle throwing particles up into gravity; colour_keys are
+        (age in seconds, (r, g, b, a)) of the colour gradient."""
+        keys = ' '.join('%g %g %g %g %g' % ((age,) + c) for age, c in colour_keys)
+        self.emitters.append(
+            'FXEM { NAME "%s" PRPS { PROP int "FxEmitterType" 0 PROP int "Nozzle" 1 '
+            'PROP vec "GeneratorSize" 0.6 0.6 0.6 PROP int "ParticleLimit" 0 PROP vec "Velocity" 0 1 0 '
+            'PROP float "VelocityP" %g PROP float "ParentMotion" 0 PROP vec "Gravity" 0 -9.8 0 '
+            'PROP float "BirthRate" %g PROP float2 "LifeTime" %d %d PROP float "Explosion" 0 '
+            'PROP float2 "Weight" 1 0 PROP float2 "Resistance" 0.1 0 PROP float "Vibration" 1.8 '
+            'PROP float "HyperVoxelParticleSize" %g PROP string "HyperVoxelImage" "VeDefaultParticle.png" '
+            'PROP int "HV.HVClipAlpha" 2 PROP vec "HV.VColor" 1 1 1 PROP int "HV.numGrads" 1 '
+            'PROP int "HV.Grad.0.Channel" 1 PROP string "HV.Grad.0.ParamName" "Particle Age" '
+            'PROP int "HV.Grad.0.nKeys" %d PROP string "HV.Grad.0.KeyFloats" "%s" } }\n'
+            % (item, speed, rate, life_frames, life_frames // 4, size, len(colour_keys), keys))
+        self.motion(item, fn)
+
     def set_camera(self, fn, zoom=2.0):
         self.camera = zoom
         self.motion('Camera', fn)
@@ -207,6 +224,7 @@ class Scene:
                % (self.backdrop + self.backdrop)]
         out += self.objects
         out += self.lights
+        out += self.emitters
         fov = 2 * math.atan(1 / self.camera)
         out.append('CAME { NAME "Camera" PRPS { PROP float "zoomFactor" %g PROP float2 "fovAngles" %g %g '
                    'PROP int "flags" 0 PROP int2 "resolution" 640 480 PROP float "pixelAspect" 1 } }\n'
@@ -269,6 +287,9 @@ def orbit_scene():
     s.add_light('Key', 1, AMBER, 1.0, lambda t: ((8 * math.cos(t), 5, 8 * math.sin(t)), (0, 0, 0), (1, 1, 1)))
     s.add_light('Rim', 1, CYAN, 1.0, lambda t: ((-8 * math.cos(t * 0.7), 3, -8 * math.sin(t * 0.7)), (0, 0, 0), (1, 1, 1)))
     s.add_light('Top', 0, (0.7, 0.7, 0.8), 0.5, still((0, 10, 0), (0.4, 1.1, 0)), shadow=2)
+    # A fountain rises from the floor through the torus.
+    s.add_fountain('Fountain', still((0, -4, 0)),
+                   [(0.0, (1.0, 0.95, 0.8, 1.0)), (0.7, (1.0, 0.55, 0.1, 1.0)), (2.2, (0.6, 0.1, 0.4, 0.0))])
     def cam(t):
         a = -0.6 + t * 0.22
         r = 18 - 4 * smooth(t / 12)
