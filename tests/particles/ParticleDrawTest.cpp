@@ -23,20 +23,23 @@ namespace {
 
 class ParticleDraw : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { start(false); }
+    static void start(bool lightPrePass)
     {
         const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / "particle_draw";
         fs::create_directories(base);
         SVeEngineHooks hooks;
         hooks.setupRenderer = veRenderSetupHook;
         hooks.shutdownRenderer = veRenderShutdownHook;
+        hooks.lightPrePassReady = veRenderLightPrePassReady;
+        hooks.drawLightPrePass = veRenderLightPrePassFrame;
         hooks.setupFxEmitters = veFxEmittersSetupHook;
         veSetEngineHooks(hooks);
         SetupParams p;
         p.baseFolder = base.string() + "/";
         p.width = 320;
         p.height = 240;
-        p.lightPrePass = 0;
+        p.lightPrePass = lightPrePass ? 1 : 0;
         p.vsync = 0;
         ASSERT_EQ(::Setup(p), 0);
     }
@@ -122,7 +125,7 @@ TEST_F(ParticleDraw, InstancedDrawTakesItsCapacityInBatchesAndSharesItsBuffers)
     step(1000, 2000);
     auto* node = static_cast<CVeGlParticleSystemSceneNode*>(fxEmitterRecord(1)->node);
     ASSERT_GT(node->getEmitter()->getAliveCount(), CVeGlParticleSystemSceneNode::INSTANCE_CAPACITY);
-    frame();
+    Sync();
     EXPECT_EQ(node->lastDrawnCount(), CVeGlParticleSystemSceneNode::INSTANCE_CAPACITY);
     EXPECT_EQ(node->lastBatchCount(), CVeGlParticleSystemSceneNode::INSTANCE_CAPACITY / CVeGlParticleSystemSceneNode::BATCH);
     EXPECT_TRUE(CVeGlParticleSystemSceneNode::sharedBuffersExist());
@@ -132,7 +135,7 @@ TEST_F(ParticleDraw, InstancedDrawTakesItsCapacityInBatchesAndSharesItsBuffers)
     CVeGlParticleSystemSceneNode::onDeviceReset();
     EXPECT_FALSE(CVeGlParticleSystemSceneNode::sharedBuffersExist());
     step(2020, 2040);
-    frame();
+    Sync();
     EXPECT_TRUE(CVeGlParticleSystemSceneNode::sharedBuffersExist());
     EXPECT_EQ(node->lastDrawnCount(), CVeGlParticleSystemSceneNode::INSTANCE_CAPACITY);
 
@@ -167,6 +170,20 @@ TEST_F(ParticleDraw, LookCommandsPickTheShaderVariant)
     EXPECT_EQ(r->currentKey, 2 | 4 | 2 * 16);
     EXPECT_NE(r->node->getMaterial(0).MaterialType, textured);
     EXPECT_FALSE(log.contains("fail") || log.contains("Error")) << log.all();
+}
+
+// The light pre-pass frame gathers the particle nodes first and draws them
+// in its transparent pass.
+class ParticleDrawLightPrePass : public ParticleDraw {
+protected:
+    static void SetUpTestSuite() { start(true); }
+};
+
+TEST_F(ParticleDrawLightPrePass, FountainShowsInTheTransparentPass)
+{
+    fountain(1);
+    step(1000, 4000);
+    EXPECT_TRUE(matchesReference(frame(), "particles", "fountain_lpp")) << log.all();
 }
 
 } // namespace
