@@ -5,9 +5,9 @@ builds the scenes with vornscene when its path is given:
     python3 make_demo.py [path/to/vornscene]
 
 Four parts over 46 seconds of music at 120 beats per minute (a bar is two
-seconds): an orbit of cubes round a torus with a fountain of sparks, a flight through a tunnel of
+seconds): an orbit of cubes round a torus, a flight through a tunnel of
 rings with a spinning star riding along, a field of pillars in a wave, and
-a spiral of spheres that blooms out to the end."""
+a spiral of spheres round a fountain of sparks that blooms out to the end."""
 import math, os, subprocess, sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -287,9 +287,6 @@ def orbit_scene():
     s.add_light('Key', 1, AMBER, 1.0, lambda t: ((8 * math.cos(t), 5, 8 * math.sin(t)), (0, 0, 0), (1, 1, 1)))
     s.add_light('Rim', 1, CYAN, 1.0, lambda t: ((-8 * math.cos(t * 0.7), 3, -8 * math.sin(t * 0.7)), (0, 0, 0), (1, 1, 1)))
     s.add_light('Top', 0, (0.7, 0.7, 0.8), 0.5, still((0, 10, 0), (0.4, 1.1, 0)), shadow=2)
-    # A fountain rises from the floor through the torus.
-    s.add_fountain('Fountain', still((0, -4, 0)),
-                   [(0.0, (1.0, 0.95, 0.8, 1.0)), (0.7, (1.0, 0.55, 0.1, 1.0)), (2.2, (0.6, 0.1, 0.4, 0.0))])
     def cam(t):
         a = -0.6 + t * 0.22
         r = 18 - 4 * smooth(t / 12)
@@ -371,6 +368,9 @@ def bloom_scene():
     s.add_light('Warm', 1, AMBER, 0.9, lambda t: ((7 * math.cos(t * 1.1), 4, 7 * math.sin(t * 1.1)), (0, 0, 0), (1, 1, 1)), rng=22)
     s.add_light('Cool', 1, CYAN, 0.9, lambda t: ((-7 * math.cos(t * 0.8), -2, 7 * math.sin(t * 0.8)), (0, 0, 0), (1, 1, 1)), rng=22)
     s.add_light('Fill', 0, (0.5, 0.5, 0.6), 0.35, still((0, 0, 0), (0.8, 0.9, 0)), shadow=2)
+    # A fountain of sparks rises through the halo into the spiral.
+    s.add_fountain('Fountain', still((0, -3.5, 0)),
+                   [(0.0, (1.0, 0.95, 0.8, 1.0)), (0.7, (1.0, 0.55, 0.1, 1.0)), (2.2, (0.6, 0.1, 0.4, 0.0))])
     def cam(t):
         a = t * 0.25
         r = 24 - 8 * smooth(t / 10)

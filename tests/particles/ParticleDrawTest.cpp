@@ -170,6 +170,13 @@ TEST_F(ParticleDraw, LookCommandsPickTheShaderVariant)
     EXPECT_EQ(r->currentKey, 2 | 4 | 2 * 16);
     EXPECT_NE(r->node->getMaterial(0).MaterialType, textured);
     EXPECT_FALSE(log.contains("fail") || log.contains("Error")) << log.all();
+
+    // An own shader that cannot be had leaves the built-in one in place.
+    const irr::s32 builtIn = r->node->getMaterial(0).MaterialType;
+    EXPECT_EQ(setFxEmitterShader(3, "NoSuchParticle.hlsl"), -1);
+    EXPECT_TRUE(log.contains("FxEmitter 3 : Failed to compile effect NoSuchParticle.hlsl")) << log.all();
+    EXPECT_EQ(r->node->getMaterial(0).MaterialType, builtIn);
+    EXPECT_EQ(r->ownShaders, nullptr);
 }
 
 // The light pre-pass frame gathers the particle nodes first and draws them
