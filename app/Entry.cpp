@@ -103,7 +103,7 @@ int vornMain(int argc, char** argv)
     }
 
     // A capture renders at its own size, in a window.
-    if (mode == RunMode::DemoPlayer && !cl.options.captureTarget.empty()) {
+    if ((mode == RunMode::DemoPlayer || mode == RunMode::SceneViewer) && !cl.options.captureTarget.empty()) {
         if (cl.options.captureWidth > 0) {
             cl.options.display.width = cl.options.captureWidth;
             cl.options.display.height = cl.options.captureHeight;

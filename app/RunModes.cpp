@@ -34,6 +34,8 @@ int driveSceneViewer(const std::string& path, const CommandLineOptions& options)
     viewer.startFrame = options.startFrame;
     viewer.rideSpeed = options.rideSpeed;
     viewer.rideOptions = options.rideOptions;
+    if (!options.captureTarget.empty())
+        return captureScene(path, viewer, options.captureTarget, options.captureFps);
     return runSceneViewer(path, viewer);
 }
 

@@ -168,7 +168,7 @@ protected:
     {
         const fs::path base = testFolder("light_pre_pass");
         // Transparent surfaces draw with the default uber program.
-        fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", base / "UberShader.hlsl",
+        fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
             fs::copy_options::overwrite_existing);
         for (const char* stage : {"lightpost", "solidpost", "prepost", "forward"})
             writeFile(base / "shaders" / (std::string("Invert_") + stage + ".hlsl"), invertEffect(stage));

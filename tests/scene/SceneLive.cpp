@@ -45,7 +45,7 @@ void startTestEngine(int width, int height)
         return;
     const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / "scene_live";
     fs::create_directories(base);
-    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", base / "UberShader.hlsl",
+    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
                   fs::copy_options::overwrite_existing);
     SVeEngineHooks hooks;
     hooks.setupRenderer = veRendererSetupHook;
