@@ -42,8 +42,8 @@ CVeFxEmitter* dynamicEmitter(int id)
 bool setupParticleMaterial(int id, SVeFxEmitterRecord& r, const char* image)
 {
     irr::video::IVideoDriver* driver = veContext().driver;
-    // Images are found like every resource: beside the current folder, in
-    // the resource folders, then (the default one) in the engine's data.
+    // Images are found like every resource; the default one ships with the
+    // engine.
     const std::string file = particleDataFile(image && *image ? image : DEFAULT_TEXTURE);
     irr::video::ITexture* texture = driver ? driver->getTexture(file.c_str()) : nullptr;
     if (!texture) {

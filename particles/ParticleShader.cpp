@@ -81,14 +81,7 @@ float blendParam(int blendMode)
 
 } // namespace
 
-std::string particleDataFile(const char* name)
-{
-    std::string found = findResourceFile(name);
-    if (fileExists(found.c_str()))
-        return found;
-    const std::string engine = std::string(VE_ENGINE_DATA_DIR) + "/" + name;
-    return fileExists(engine.c_str()) ? engine : std::string(name);
-}
+std::string particleDataFile(const char* name) { return findResourceFile(name); }
 
 int particleShaderKey(const SVeParticleLook& look)
 {

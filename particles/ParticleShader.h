@@ -32,8 +32,9 @@ SShaderProgram* particleOwnShader(SVeFxEmitterRecord& record);
 // Frees the record's own variants.
 void releaseParticleOwnShader(SVeFxEmitterRecord& record);
 
-// An engine data file: the resource folders first, then the engine's data
-// folder.
+// A file found like every resource: beside the current folder, in the
+// resource folders, then in the engine's folders beside the program (the
+// shader and its default sprite ship there).
 std::string particleDataFile(const char* name);
 
 // Forgets the shared variants (the engine stops; their material types go

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the default particle sprite: a white disc whose opacity falls off
 smoothly from the centre to nothing at the edge. Writes
-data/VeDefaultParticle.png (64 x 64 RGBA) with the standard library alone:
+data/textures/VeDefaultParticle.png (64 x 64 RGBA) with the standard library alone:
 
     python3 tools/make-particle-texture.py [output.png]
 """
@@ -37,7 +37,7 @@ def png(rows):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "VeDefaultParticle.png")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "textures", "VeDefaultParticle.png")
     rows = []
     for y in range(SIZE):
         row = []
