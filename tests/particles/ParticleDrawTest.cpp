@@ -97,6 +97,10 @@ protected:
     ReporterCapture log;
 };
 
+// Built twice: the light pre-pass half on its own, since the renderer it
+// brings up still has open leak reports under the sanitizers.
+#ifndef VE_PARTICLES_IN_LIGHT_PRE_PASS
+
 TEST_F(ParticleDraw, FountainLooksTheSameInstancedAndAsQuadList)
 {
     for (bool instanced : {true, false}) {
@@ -179,6 +183,8 @@ TEST_F(ParticleDraw, LookCommandsPickTheShaderVariant)
     EXPECT_EQ(r->ownShaders, nullptr);
 }
 
+#else
+
 // The light pre-pass frame gathers the particle nodes first and draws them
 // in its transparent pass.
 class ParticleDrawLightPrePass : public ParticleDraw {
@@ -192,5 +198,7 @@ TEST_F(ParticleDrawLightPrePass, FountainShowsInTheTransparentPass)
     step(1000, 4000);
     EXPECT_TRUE(matchesReference(frame(), "particles", "fountain_lpp")) << log.all();
 }
+
+#endif
 
 } // namespace
