@@ -135,7 +135,9 @@ int vornMain(int argc, char** argv)
         status = driveDemoPlayer(file, cl.options) == 0 ? 0 : -1;
         break;
     case RunMode::Script:
-        driveScript(file);
+        // A script that fails (syntax, run-time or command error) ends the
+        // program with a failure status, its message on standard error.
+        status = driveScript(file);
         break;
     default:
         break;

@@ -261,9 +261,11 @@ void compileStartShaders(LightPrePassRenderer& r)
 
 void freeShader(SVePassShader& s)
 {
-    // The material type stays with the driver (and keeps the callback); the
-    // program it reads goes with the renderer, so the callback is pointed
-    // away from it first.
+    // The material type stays with the driver, which holds its own reference
+    // to the callback until the device goes; the renderer's reference (the
+    // one it was made with) goes here, with the program.
+    if (s.callback)
+        s.callback->drop();
     delete s.program;
     s = SVePassShader();
 }
