@@ -5,6 +5,7 @@
 #include "engine/Window.h"
 #include "fs/FileLayer.h"
 #include "particles/FxEmitterCommands.h"
+#include "particles/SceneEmitters.h"
 #include "render/CVeDraw2D.h"
 #include "render/RendererHooks.h"
 #include "scene/CameraCommands.h"
@@ -40,6 +41,8 @@ void appInstallEngineHooks()
     emitters.hide = HideFxEmitter;
     emitters.lockToCamera = LockFxEmitterOn;
     emitters.reset = FxResetEmitter;
+    emitters.setFromScene = veSetFxEmitterFromScene;
+    emitters.update = veUpdateFxEmitterFromScene;
     veSetSceneEmitterHooks(emitters);
 }
 

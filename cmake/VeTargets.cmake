@@ -11,20 +11,23 @@ function(ve_library name)
 endfunction()
 
 # ve_engine_data(<target>)
-#   Puts the engine's own shader folder (data/shaders) beside the target's
-#   executable as "shaders", kept up to date at build time (target
-#   <target>_engine_data): the engine finds it there wherever the program is
-#   started from, and the packer takes it from there.
+#   Puts the engine's own shader and texture folders (data/shaders,
+#   data/textures) beside the target's executable as "shaders" and
+#   "textures", kept up to date at build time (target <target>_engine_data):
+#   the engine finds them there wherever the program is started from, and the
+#   packer takes them from there.
 function(ve_engine_data target)
   get_target_property(dir ${target} BINARY_DIR)
-  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/shaders/*)
   set(outputs)
-  foreach(f ${files})
-    get_filename_component(n ${f} NAME)
-    add_custom_command(OUTPUT ${dir}/shaders/${n}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${dir}/shaders/${n}
-      DEPENDS ${f} VERBATIM)
-    list(APPEND outputs ${dir}/shaders/${n})
+  foreach(sub shaders textures)
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/${sub}/*)
+    foreach(f ${files})
+      get_filename_component(n ${f} NAME)
+      add_custom_command(OUTPUT ${dir}/${sub}/${n}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${f} ${dir}/${sub}/${n}
+        DEPENDS ${f} VERBATIM)
+      list(APPEND outputs ${dir}/${sub}/${n})
+    endforeach()
   endforeach()
   add_custom_target(${target}_engine_data DEPENDS ${outputs})
   add_dependencies(${target} ${target}_engine_data)

@@ -191,11 +191,17 @@ void CVeFxEmitter::clear(bool onlyIfShared)
 
 void CVeFxEmitter::update(std::uint32_t timeMs)
 {
+    if (beginUpdate(timeMs))
+        finishUpdate();
+}
+
+bool CVeFxEmitter::beginUpdate(std::uint32_t timeMs)
+{
     const Vec4 here = {transform_[12], transform_[13], transform_[14], 1.0f};
     if (lastTime_ == 0) {
         lastTime_ = snapshotTime_ = timeMs;
         snapshotPosition_ = previousEmitPosition_ = here;
-        return;
+        return false;
     }
     const float dt = float(std::int32_t(timeMs - lastTime_)) / 1000.0f;
     lastTime_ = timeMs;
@@ -212,7 +218,14 @@ void CVeFxEmitter::update(std::uint32_t timeMs)
         long long remaining = particleLimit_ == 0 ? LLONG_MAX : (long long)particleLimit_ - emittedCount_;
         emittedCount_ += emit(now, dt, remaining);
     }
-    aliveCount_ = move(now, dt);
+    pendingNow_ = now;
+    pendingDt_ = dt;
+    return true;
+}
+
+void CVeFxEmitter::finishUpdate()
+{
+    aliveCount_ = move(pendingNow_, pendingDt_);
     if (sortByDistance_ && aliveCount_ >= 2)
         sortFarthestFirst();
 }

@@ -52,6 +52,12 @@ public:
     int initPool(int count, bool shared);
     // Advances the emitter to timeMs (engine clock).
     void update(std::uint32_t timeMs);
+    // update in two halves: the first emits (the engine-wide random numbers
+    // and pools make it a render-thread step) and says whether the second,
+    // which moves, retires and sorts this emitter's particles alone, is due.
+    // The second may run on a worker thread.
+    bool beginUpdate(std::uint32_t timeMs);
+    void finishUpdate();
     // Writes at most max records of RECORD_FLOATS floats in list order.
     int copyParticles(float* out, int max) const;
     // Drops every particle and restarts the emitter on its next update;
@@ -114,6 +120,7 @@ private:
     Vec4 previousEmitPosition_ = {0, 0, 0, 1};
     Vec4 previousParentVelocity_ = {0, 0, 0, 0};
     float birthCarry_ = 0.0f;
+    float pendingNow_ = 0.0f, pendingDt_ = 0.0f;
     int aliveCount_ = 0;
     int emittedCount_ = 0;
 

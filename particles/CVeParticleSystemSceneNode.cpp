@@ -1,8 +1,10 @@
 #include "particles/CVeParticleSystemSceneNode.h"
 
-#include "render/RenderPass.h"
-
 #include "base/Reporter.h"
+#include "engine/Engine.h"
+#include "render/RenderPass.h"
+#include "services/Job.h"
+#include "services/ThreadPoolMgr.h"
 
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
@@ -10,6 +12,8 @@
 #include <SMeshBuffer.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -58,6 +62,37 @@ void releaseQuads()
 
 } // namespace
 
+// The second half of an emitter's update, posted to a worker.
+struct CVeParticleSystemSceneNode::StepJob : CJob {
+    CVeFxEmitter* emitter = nullptr;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool busy = false;
+
+    static std::int32_t run(std::intptr_t self)
+    {
+        reinterpret_cast<StepJob*>(self)->emitter->finishUpdate();
+        return 0;
+    }
+    static void finished(CJob* job)
+    {
+        auto* self = static_cast<StepJob*>(job);
+        // Notified under the lock: the waiter may free the job as soon as it
+        // sees the step done.
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->busy = false;
+        self->done.notify_all();
+    }
+};
+
+void CVeParticleSystemSceneNode::waitForStep()
+{
+    if (!step_)
+        return;
+    std::unique_lock<std::mutex> lock(step_->mutex);
+    step_->done.wait(lock, [this] { return !step_->busy; });
+}
+
 CVeParticleSystemSceneNode::CVeParticleSystemSceneNode(irr::scene::ISceneNode* parent,
                                                        irr::scene::ISceneManager* smgr, irr::s32 id)
     : IVeParticleSystemSceneNode(parent ? parent : (smgr ? smgr->getRootSceneNode() : nullptr), smgr, id),
@@ -67,11 +102,16 @@ CVeParticleSystemSceneNode::CVeParticleSystemSceneNode(irr::scene::ISceneNode* p
     setAutomaticCulling(irr::scene::EAC_OFF);
     material_.Lighting = false;
     material_.ZWriteEnable = false;
+    material_.BackfaceCulling = false;
+    // The driver leaves blending to this switch once a material's own
+    // renderer has set its factors.
+    material_.BlendOperation = irr::video::EBO_ADD;
     material_.MaterialType = irr::video::EMT_TRANSPARENT_ADD_COLOR;
 }
 
 CVeParticleSystemSceneNode::~CVeParticleSystemSceneNode()
 {
+    waitForStep();
     if (holdsSharedData_)
         releaseQuads();
 }
@@ -89,6 +129,7 @@ void CVeParticleSystemSceneNode::OnRegisterSceneNode()
 void CVeParticleSystemSceneNode::OnAnimate(irr::u32 timeMs)
 {
     ISceneNode::OnAnimate(timeMs);
+    waitForStep();
     if (!emitterVisible_)
         return;
     emitter_.setTransform(getAbsoluteTransformation());
@@ -96,26 +137,48 @@ void CVeParticleSystemSceneNode::OnAnimate(irr::u32 timeMs)
         const irr::core::vector3df eye = camera->getAbsolutePosition();
         emitter_.setEyePosition(eye.X, eye.Y, eye.Z);
     }
-    emitter_.update(timeMs);
+    if (!emitter_.beginUpdate(timeMs))
+        return;
+    CThreadPoolMgr* jobs = emitter_.getAliveCount() >= JOB_THRESHOLD ? veJobPool() : nullptr;
+    if (jobs) {
+        if (!step_) {
+            step_ = std::make_unique<StepJob>();
+            step_->emitter = &emitter_;
+            step_->work = StepJob::run;
+            step_->completion = StepJob::finished;
+            step_->userValue = reinterpret_cast<std::intptr_t>(step_.get());
+        }
+        step_->busy = true;
+        if (jobs->post(step_.get()))
+            return;
+        step_->busy = false;
+    }
+    emitter_.finishUpdate();
 }
 
 void CVeParticleSystemSceneNode::setVisible(bool visible)
 {
+    waitForStep();
     ISceneNode::setVisible(visible);
     emitterVisible_ = visible;
     if (!visible)
         emitter_.clear(true);
 }
 
+bool CVeParticleSystemSceneNode::collected()
+{
+    // The light pre-pass first gathers what to draw, and draws particles
+    // later in its transparent pass.
+    if (veRenderPass() != VeRenderPass::Collect)
+        return false;
+    veCollectNode(this, SceneManager->getSceneNodeRenderPass());
+    return true;
+}
+
 void CVeParticleSystemSceneNode::render()
 {
-    // The light pre-pass frame draws transparent nodes itself, after the
-    // lighting: during its collecting walk the node only hands itself in.
-    if (veRenderPass() == VeRenderPass::Collect) {
-        veCollectNode(this, SceneManager->getSceneNodeRenderPass());
-        return;
-    }
-    renderNonInstancing();
+    if (!collected())
+        renderNonInstancing();
 }
 
 void CVeParticleSystemSceneNode::renderInstancing()
@@ -125,6 +188,7 @@ void CVeParticleSystemSceneNode::renderInstancing()
 
 void CVeParticleSystemSceneNode::renderNonInstancing()
 {
+    waitForStep();
     if (!holdsSharedData_) {
         acquireQuads();
         holdsSharedData_ = true;

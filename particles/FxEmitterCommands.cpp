@@ -7,7 +7,10 @@
 #include "engine/EngineHooks.h"
 #include "engine/IdTable.h"
 #include "mesh/SVeObject.h"
+#include "particles/CVeGlParticleSystemSceneNode.h"
 #include "particles/CVeParticleSystemSceneNode.h"
+#include "particles/ParticleShader.h"
+#include "surface/MaterialTag.h"
 
 #include <IMesh.h>
 #include <IMeshBuffer.h>
@@ -15,6 +18,7 @@
 #include <ICameraSceneNode.h>
 #include <IVideoDriver.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -35,23 +39,30 @@ CVeFxEmitter* dynamicEmitter(int id)
     return r && !r->staticMesh ? r->node->getEmitter() : nullptr;
 }
 
-bool setupParticleMaterial(SVeFxEmitterRecord& r, const char* image)
+bool setupParticleMaterial(int id, SVeFxEmitterRecord& r, const char* image)
 {
     irr::video::IVideoDriver* driver = veContext().driver;
-    const char* file = image && *image ? image : DEFAULT_TEXTURE;
-    irr::video::ITexture* texture = driver ? driver->getTexture(file) : nullptr;
-    if (!texture)
+    // Images are found like every resource; the default one ships with the
+    // engine.
+    const std::string file = particleDataFile(image && *image ? image : DEFAULT_TEXTURE);
+    irr::video::ITexture* texture = driver ? driver->getTexture(file.c_str()) : nullptr;
+    if (!texture) {
+        logMessage(LOG_ERROR, "FxEmitter %d : cannot load the particle image '%s'", id, file.c_str());
         return false;
+    }
     irr::video::SMaterial& m = r.node->getMaterial(0);
     m.ZWriteEnable = false;
     m.MaterialType = irr::video::EMT_TRANSPARENT_ADD_COLOR;
     m.Lighting = false;
     m.setTexture(0, texture);
+    selectParticleShader(r);
     return true;
 }
 
 void removeNode(SVeFxEmitterRecord* r)
 {
+    veForgetMaterialUser(&r->look);
+    releaseParticleOwnShader(*r);
     if (!r->node)
         return;
     r->node->remove();
@@ -95,7 +106,7 @@ int makeDynamic(int id, const char* image, float sx, float sy, float sz, int noz
         return -1;
     SVeEngineContext& ctx = veContext();
     if (ctx.sceneManager)
-        r->node = new CVeParticleSystemSceneNode(nullptr, ctx.sceneManager, -1);
+        r->node = veAddParticleSystemSceneNode(nullptr, ctx.sceneManager, -1);
     if (!r->node) {
         reportErrorCode(-1, "failed to create FxEmitter node");
         dropRecord(id, r);
@@ -107,7 +118,7 @@ int makeDynamic(int id, const char* image, float sx, float sy, float sz, int noz
     e->setGeneratorSize(sx, sy, sz);
     e->setExplosion(0.0f);
     e->setBirthRate(0.0f);
-    if (!setupParticleMaterial(*r, image)) {
+    if (!setupParticleMaterial(id, *r, image)) {
         reportErrorCode(2, "failed to setup material image");
         dropRecord(id, r);
         return -1;
@@ -144,7 +155,10 @@ int veFxEmittersSetupHook(SVeEngineContext&)
 {
     if (!meshSource)
         meshSource = engineObjectMesh;
-    veAddEngineTermListener(deleteAllFxEmitters);
+    veAddEngineTermListener([] {
+        deleteAllFxEmitters();
+        releaseParticleShaders();
+    });
     return 0;
 }
 
@@ -188,7 +202,7 @@ int MakeFxEmitterMeshStatic(int id, const char* image, int objectId)
         dropRecord(id, r);
         return -1;
     }
-    r->node = new CVeParticleSystemSceneNode(nullptr, ctx.sceneManager, -1);
+    r->node = veAddParticleSystemSceneNode(nullptr, ctx.sceneManager, -1);
     CVeFxEmitter* e = r->node->getEmitter();
     long long vertices = 0;
     for (irr::u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
@@ -202,7 +216,7 @@ int MakeFxEmitterMeshStatic(int id, const char* image, int objectId)
             e->addStaticParticle(p.X, p.Y, p.Z, 0, 4294967295u);
         }
     }
-    if (!setupParticleMaterial(*r, image)) {
+    if (!setupParticleMaterial(id, *r, image)) {
         reportErrorCode(2, "failed to setup material image");
         dropRecord(id, r);
         return -1;
@@ -345,6 +359,7 @@ void SetFxEmitterBlendMode(int id, int mode)
         e->setSortByDistance(false);
         m.MaterialType = mode == 2 ? irr::video::EMT_TRANSPARENT_ADD_COLOR : irr::video::EMT_TRANSPARENT_VERTEX_ALPHA;
     }
+    selectParticleShader(*r);
 }
 
 void SetFxEmitterColor(int id, unsigned rgb)
@@ -355,6 +370,7 @@ void SetFxEmitterColor(int id, unsigned rgb)
         r->look.colour[1] = float((rgb >> 8) & 0xFF) / 255.0f;
         r->look.colour[2] = float(rgb & 0xFF) / 255.0f;
         r->look.colour[3] = 1.0f;
+        selectParticleShader(*r);
     }
 }
 void SetFxEmitterUseImageColor(int id)
@@ -363,12 +379,15 @@ void SetFxEmitterUseImageColor(int id)
         r->look.useTextureColour = 1;
         for (float& c : r->look.colour)
             c = 1.0f;
+        selectParticleShader(*r);
     }
 }
 void SetFxEmitterRotation(int id, float rotation)
 {
-    if (SVeFxEmitterRecord* r = find(id))
+    if (SVeFxEmitterRecord* r = find(id)) {
         r->look.rotation = rotation;
+        selectParticleShader(*r);
+    }
 }
 void FxResetEmitter(int id)
 {
@@ -383,4 +402,43 @@ void FxResetEmitterEmittedCount(int id)
 void SetFxEmitterEffectFromFile(int id, const char*)
 {
     find(id);
+}
+
+void setFxEmitterColorGradient(int id, int count, const float* params, const float (*colours)[4])
+{
+    SVeFxEmitterRecord* r = find(id);
+    if (!r)
+        return;
+    const int n = std::clamp(count, 0, 8);
+    r->look.colourKeyCount = n;
+    for (int k = 0; k < n; ++k) {
+        r->look.colourKeyParams[k] = params[k];
+        std::copy(colours[k], colours[k] + 4, r->look.colourKeyValues[k]);
+    }
+    selectParticleShader(*r);
+}
+
+void setFxEmitterSizeGradient(int id, int count, const float* params, const float* sizes)
+{
+    SVeFxEmitterRecord* r = find(id);
+    if (!r)
+        return;
+    const int n = std::clamp(count, 0, 8);
+    r->look.sizeKeyCount = n;
+    for (int k = 0; k < n; ++k) {
+        r->look.sizeKeyParams[k] = params[k];
+        r->look.sizeKeyValues[k] = sizes[k];
+    }
+    selectParticleShader(*r);
+}
+
+int setFxEmitterShader(int id, const char* file)
+{
+    SVeFxEmitterRecord* r = find(id);
+    if (!r)
+        return -1;
+    if (setParticleOwnShader(*r, file))
+        return 0;
+    reportErrorCode(2, "FxEmitter %d : Failed to compile effect %s", id, file ? file : "");
+    return -1;
 }

@@ -5,23 +5,12 @@
 // is reported and the operation does nothing, except FxEmitterExist and
 // DeleteFxEmitter, which are silent.
 
+#include "shader/ParticleLook.h"
+
+#include <string>
+
 namespace irr::scene { class IMesh; }
 class CVeParticleSystemSceneNode;
-
-// The particle look the particle shader receives.
-struct SVeParticleLook {
-    int useTextureColour = 1;
-    int blendMode = 1; // 0 alpha, 1 add, 2 subtract
-    float colour[4] = {0, 0, 0, 0};
-    float size = 1.0f;
-    float rotation = 0.0f;
-    int colourKeyCount = 0;
-    float colourKeyParams[8] = {};
-    float colourKeyValues[9][4] = {};
-    int sizeKeyCount = 0;
-    float sizeKeyParams[8] = {};
-    float sizeKeyValues[9] = {};
-};
 
 struct SVeFxEmitterRecord {
     CVeParticleSystemSceneNode* node = nullptr;
@@ -30,6 +19,11 @@ struct SVeFxEmitterRecord {
     float explosion = 0.0f;
     float generatorSize[3] = {1, 1, 1};
     SVeParticleLook look;
+    // Variant key of the shader in use, -1 before the first.
+    int currentKey = -1;
+    // An own shader file replacing the built-in one, with its variants.
+    std::string ownShaderFile;
+    struct SVeParticleShaderTable* ownShaders = nullptr;
 };
 
 // Where mesh nozzles find an object's mesh (static, else animated); null for
@@ -70,6 +64,14 @@ void SetFxEmitterRotation(int id, float rotation);
 void FxResetEmitter(int id);
 void FxResetEmitterEmittedCount(int id);
 void SetFxEmitterEffectFromFile(int id, const char* file);
+
+// Used by the scene instantiation: gradients of at most 8 keys (more are
+// ignored), each a parameter and a value; the shader is selected again.
+void setFxEmitterColorGradient(int id, int count, const float* params, const float (*colours)[4]);
+void setFxEmitterSizeGradient(int id, int count, const float* params, const float* sizes);
+// An own shader file for the emitter; 0, or -1 when it cannot be used
+// (reported; the built-in shader stays).
+int setFxEmitterShader(int id, const char* file);
 
 struct SVeEngineContext;
 // The engine's set-up step for emitters: mesh nozzles find objects' meshes

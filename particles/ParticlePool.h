@@ -3,7 +3,11 @@
 // How many particle records a group of emitters may hold at once. The
 // records themselves live in each emitter's arrays; the pool keeps the count,
 // so that emitters sharing one pool share its limit and a full pool stops
-// emission instead of growing without bound.
+// emission instead of growing without bound. Taking and giving are atomic:
+// emitters of one pool move their particles on worker threads while others
+// emit. Making and dropping users stays on the render thread.
+#include <atomic>
+
 class ParticlePool {
 public:
     static constexpr int SHARED_CAPACITY = 0x40000;
@@ -22,23 +26,26 @@ public:
         : capacity_(capacity), shared_(shared) {}
 
     int capacity() const { return capacity_; }
-    int free() const { return capacity_ - taken_; }
+    int free() const { return capacity_ - taken_.load(std::memory_order_relaxed); }
     bool shared() const { return shared_; }
 
     // Takes up to n records; returns how many were granted.
     int take(int n)
     {
-        int granted = n < free() ? n : free();
-        if (granted < 0)
-            granted = 0;
-        taken_ += granted;
+        int taken = taken_.load(std::memory_order_relaxed);
+        int granted;
+        do {
+            granted = n < capacity_ - taken ? n : capacity_ - taken;
+            if (granted <= 0)
+                return 0;
+        } while (!taken_.compare_exchange_weak(taken, taken + granted, std::memory_order_relaxed));
         return granted;
     }
-    void give(int n) { taken_ -= n; }
+    void give(int n) { taken_.fetch_sub(n, std::memory_order_relaxed); }
 
 private:
     int capacity_;
-    int taken_ = 0;
+    std::atomic<int> taken_{0};
     int users_ = 0;
     bool shared_;
 };

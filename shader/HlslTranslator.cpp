@@ -199,6 +199,14 @@ bool crossCompile(EShaderStage stage, const std::vector<unsigned>& spirv, std::s
         int index;
         splitSemantic(sem, base, index);
         unsigned comps = spvc_type_get_vector_size(spvc_compiler_get_type_handle(compiler, list[i].type_id));
+        if (stage == EShaderStage::Vertex && index > 0 &&
+            (base == "POSITION" || base == "NORMAL" || base == "TANGENT" || base == "BINORMAL")) {
+            // A second stream of these (instance data) has no fixed-function
+            // array: it stays a generic attribute, which the drawing code
+            // finds by this name.
+            spvc_compiler_set_name(compiler, list[i].id, ("ve_in_" + base + std::to_string(index)).c_str());
+            continue;
+        }
         std::string placeholder = "VeIn_" + std::to_string(serial++);
         spvc_compiler_set_name(compiler, list[i].id, placeholder.c_str());
         if (stage == EShaderStage::Vertex) {

@@ -7,7 +7,8 @@
 
 // Turns a D3D9-style HLSL stage into GLSL 1.20 that Irrlicht's OpenGL driver
 // can use as it is: vertex inputs read the fixed-function arrays Irrlicht
-// fills, varyings are named by their semantic so that the two stages link,
+// fills (a second POSITION, NORMAL, TANGENT or BINORMAL stream, which has
+// none, becomes the generic attribute "ve_in_<SEMANTIC><n>"), varyings are named by their semantic so that the two stages link,
 // and globals are plain uniforms that can be set by name. Samplers keep the
 // texture unit D3D9 would give them, written into the text as
 // "// ve-sampler <name> <unit>" lines for the material to bind.

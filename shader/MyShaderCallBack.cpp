@@ -4,6 +4,7 @@
 #include "render/GlDevice.h"
 #include "render/RenderPass.h"
 #include "shader/IVeShaderLightSource.h"
+#include "shader/ParticleLook.h"
 #include "shader/ShaderEngineValues.h"
 #include "shader/ShaderSemantics.h"
 #include "surface/MaterialTag.h"
@@ -246,6 +247,25 @@ int MyShaderCallBack::semanticValue(int semantic, float* out, bool& plainName, I
         out[0] = float(device_->getTimer()->getTime()) / 1000.0f;
         return 1;
     default: break;
+    }
+
+    if (semantic >= VE_SEM_PARTICLE_COLOR && semantic <= VE_SEM_PARTICLE_GRAD_SIZE_KEY_VALUES) {
+        if (tag_ != VE_TAG_EMITTER || !reference_)
+            return 0;
+        const SVeParticleLook& look = *static_cast<const SVeParticleLook*>(reference_);
+        switch (semantic) {
+        case VE_SEM_PARTICLE_COLOR: std::copy(look.colour, look.colour + 4, out); return 4;
+        case VE_SEM_PARTICLE_SIZE: out[0] = look.size; return 1;
+        case VE_SEM_PARTICLE_ROTATION: out[0] = look.rotation; return 1;
+        case VE_SEM_PARTICLE_GRAD_COLOR_NUM: out[0] = float(look.colourKeyCount); return 1;
+        case VE_SEM_PARTICLE_GRAD_COLOR_KEY_PARAMS: std::copy(look.colourKeyParams, look.colourKeyParams + 8, out); return 8;
+        case VE_SEM_PARTICLE_GRAD_COLOR_KEY_VALUES:
+            std::copy(&look.colourKeyValues[0][0], &look.colourKeyValues[0][0] + 36, out);
+            return 36;
+        case VE_SEM_PARTICLE_GRAD_SIZE_NUM: out[0] = float(look.sizeKeyCount); return 1;
+        case VE_SEM_PARTICLE_GRAD_SIZE_KEY_PARAMS: std::copy(look.sizeKeyParams, look.sizeKeyParams + 8, out); return 8;
+        default: std::copy(look.sizeKeyValues, look.sizeKeyValues + 9, out); return 9;
+        }
     }
 
     if (semantic == VE_SEM_SURFACE_ROUGHNESS || semantic >= VE_SEMANTIC_SURFACE_BASE) {

@@ -7,7 +7,7 @@ builds the scenes with vornscene when its path is given:
 Four parts over 46 seconds of music at 120 beats per minute (a bar is two
 seconds): an orbit of cubes round a torus, a flight through a tunnel of
 rings with a spinning star riding along, a field of pillars in a wave, and
-a spiral of spheres that blooms out to the end."""
+a spiral of spheres round a fountain of sparks that blooms out to the end."""
 import math, os, subprocess, sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -145,7 +145,7 @@ class Scene:
         self.audio_start = audio_start
         self.backdrop = backdrop
         self.ambient = ambient
-        self.objects, self.lights, self.groups = [], [], []
+        self.objects, self.lights, self.emitters, self.groups = [], [], [], []
         self.camera = None
         self.files = []
         # Post-processing: glow (intensity, radius), depth of field (focal
@@ -196,6 +196,23 @@ class Scene:
             self.groups.append('CGRP { NAME "%s"\n%s}\n' % (
                 item, ''.join(chan('Color.' + k, c) for k, c in zip('RGB', cols))))
 
+    def add_fountain(self, item, fn, colour_keys, rate=600, speed=12.0, life_frames=60, size=0.12):
+        """A sphere nozzle throwing particles up into gravity; colour_keys are
+        (age in seconds, (r, g, b, a)) of the colour gradient."""
+        keys = ' '.join('%g %g %g %g %g' % ((age,) + c) for age, c in colour_keys)
+        self.emitters.append(
+            'FXEM { NAME "%s" PRPS { PROP int "FxEmitterType" 0 PROP int "Nozzle" 1 '
+            'PROP vec "GeneratorSize" 0.6 0.6 0.6 PROP int "ParticleLimit" 0 PROP vec "Velocity" 0 1 0 '
+            'PROP float "VelocityP" %g PROP float "ParentMotion" 0 PROP vec "Gravity" 0 -9.8 0 '
+            'PROP float "BirthRate" %g PROP float2 "LifeTime" %d %d PROP float "Explosion" 0 '
+            'PROP float2 "Weight" 1 0 PROP float2 "Resistance" 0.1 0 PROP float "Vibration" 1.8 '
+            'PROP float "HyperVoxelParticleSize" %g PROP string "HyperVoxelImage" "VeDefaultParticle.png" '
+            'PROP int "HV.HVClipAlpha" 2 PROP vec "HV.VColor" 1 1 1 PROP int "HV.numGrads" 1 '
+            'PROP int "HV.Grad.0.Channel" 1 PROP string "HV.Grad.0.ParamName" "Particle Age" '
+            'PROP int "HV.Grad.0.nKeys" %d PROP string "HV.Grad.0.KeyFloats" "%s" } }\n'
+            % (item, speed, rate, life_frames, life_frames // 4, size, len(colour_keys), keys))
+        self.motion(item, fn)
+
     def set_camera(self, fn, zoom=2.0):
         self.camera = zoom
         self.motion('Camera', fn)
@@ -223,6 +240,7 @@ class Scene:
             out.append('PROC { %sIMFL { NAME "VornRenderSettings" PRPS { %s } } }\n' % (glow, self.render))
         out += self.objects
         out += self.lights
+        out += self.emitters
         fov = 2 * math.atan(1 / self.camera)
         dof = ''
         flags = 0
@@ -389,6 +407,9 @@ def bloom_scene():
     s.add_light('Warm', 1, AMBER, 0.9, lambda t: ((7 * math.cos(t * 1.1), 4, 7 * math.sin(t * 1.1)), (0, 0, 0), (1, 1, 1)), rng=22)
     s.add_light('Cool', 1, CYAN, 0.9, lambda t: ((-7 * math.cos(t * 0.8), -2, 7 * math.sin(t * 0.8)), (0, 0, 0), (1, 1, 1)), rng=22)
     s.add_light('Fill', 0, (0.5, 0.5, 0.6), 0.35, still((0, 0, 0), (0.8, 0.9, 0)), shadow=2)
+    # A fountain of sparks rises through the halo into the spiral.
+    s.add_fountain('Fountain', still((0, -3.5, 0)),
+                   [(0.0, (1.0, 0.95, 0.8, 1.0)), (0.7, (1.0, 0.55, 0.1, 1.0)), (2.2, (0.6, 0.1, 0.4, 0.0))])
     def cam(t):
         a = t * 0.25
         r = 24 - 8 * smooth(t / 10)

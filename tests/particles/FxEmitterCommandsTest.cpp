@@ -3,6 +3,9 @@
 #include "engine/IdTable.h"
 #include "particles/CVeParticleSystemSceneNode.h"
 #include "particles/FxEmitterCommands.h"
+#include "particles/SceneEmitters.h"
+#include "scene/SceneReader.h"
+#include "scene/SceneText.h"
 #include "tests/support/ReporterCapture.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +133,51 @@ TEST_F(FxEmitterCommands, QuadListDrawsAtMostItsLimitAndSharesOneBuffer)
     EXPECT_TRUE(CVeParticleSystemSceneNode::sharedDataExists());
     DeleteFxEmitter(1);
     EXPECT_FALSE(CVeParticleSystemSceneNode::sharedDataExists());
+}
+
+TEST_F(FxEmitterCommands, SceneEmittersTakeTheScenesValuesAndGradients)
+{
+    const std::string text =
+        "FORM VORN\n"
+        "SCEN { NAME \"s.lws\" PRPS { PROP int \"frameStart\" 0 PROP int \"frameEnd\" 30 "
+        "PROP float \"framesPerSecond\" 30 } }\n"
+        "FXEM { NAME \"F\" PRPS { PROP int \"FxEmitterType\" 0 PROP int \"ParticleLimit\" 500 "
+        "PROP float2 \"LifeTime\" 60 15 PROP float \"Explosion\" 2 PROP float \"BirthRate\" 100 "
+        "PROP float \"HyperVoxelParticleSize\" 0.25 PROP int \"HV.HVClipAlpha\" 1 "
+        "PROP vec \"HV.VColor\" 1 0.5 0 PROP float \"HV.HVClipRotation\" 30 "
+        "PROP int \"HV.Grad.0.Channel\" 1 PROP int \"HV.Grad.0.nKeys\" 2 "
+        "PROP string \"HV.Grad.0.KeyFloats\" \"0 1 1 1 1 2 0 0 1 0\" "
+        "PROP int \"HV.Grad.1.Channel\" 35 PROP int \"HV.Grad.1.nKeys\" 9 "
+        "PROP string \"HV.Grad.1.KeyFloats\" \"0 1 0 0 0 1 3 0 0 0\" } }\n";
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(buildSceneText(text, bytes, error)) << error;
+    std::unique_ptr<SVeScene> scene = openSceneFromMemory(bytes, "s.vorn");
+    ASSERT_TRUE(scene) << log.all();
+    ASSERT_EQ(MakeFxEmitterBox(4, TEXTURE.c_str(), 1, 1, 1), 0);
+    veSetFxEmitterFromScene(*scene, 0, 4);
+    const SVeFxEmitterRecord* r = fxEmitterRecord(4);
+    EXPECT_FLOAT_EQ(r->look.size, 0.5f);
+    EXPECT_FLOAT_EQ(r->lifeTime, 2.0f) << "life in frames at 30 per second";
+    EXPECT_FLOAT_EQ(r->explosion, 2.0f);
+    EXPECT_EQ(emitter(4)->particleLimit(), 500);
+    EXPECT_EQ(r->look.blendMode, 0) << "clip alpha 1 blends by alpha";
+    EXPECT_EQ(r->look.useTextureColour, 0);
+    EXPECT_NEAR(r->look.colour[1], 128.0f / 255.0f, 1e-6);
+    EXPECT_FLOAT_EQ(r->look.rotation, 30.0f);
+    ASSERT_EQ(r->look.colourKeyCount, 2);
+    EXPECT_FLOAT_EQ(r->look.colourKeyParams[1], 2.0f);
+    EXPECT_FLOAT_EQ(r->look.colourKeyValues[1][2], 1.0f);
+    EXPECT_FLOAT_EQ(r->look.colourKeyValues[1][3], 0.0f);
+    // Nine keys declared, but the key numbers hold eight at most.
+    EXPECT_EQ(r->look.sizeKeyCount, 8);
+    EXPECT_FLOAT_EQ(r->look.sizeKeyValues[1], 3.0f);
+
+    const float at[3] = {1, 2, 3};
+    veUpdateFxEmitterFromScene(*scene, 0, 4, 0.5, at);
+    EXPECT_EQ(fxEmitterRecord(4)->node->getPosition(), irr::core::vector3df(1, 2, 3));
+    run(4, 1000, 1500);
+    EXPECT_GT(emitter(4)->getAliveCount(), 30) << "the scene's birth rate";
 }
 
 } // namespace

@@ -49,6 +49,18 @@ T main(float3 n : TEXCOORD2, float4 c : COLOR, float2 vpos : VPOS)
     EXPECT_FALSE(isCompleteGlsl(ps.substr(0, ps.size() - 3)));
 }
 
+TEST(HlslTranslator, SecondStreamsBecomeNamedGenericAttributes)
+{
+    // Instance data: a second position and normal stream has no fixed array.
+    const std::string vs = translate(EShaderStage::Vertex, R"(
+float4 main(float2 corner : POSITION0, float3 centre : POSITION1, float3 life : NORMAL1) : POSITION
+{
+    return float4(centre + float3(corner, life.x), 1);
+})");
+    for (const char* e : {"attribute vec3 ve_in_POSITION1;", "attribute vec3 ve_in_NORMAL1;", "gl_Vertex.xy"})
+        EXPECT_NE(vs.find(e), std::string::npos) << e << "\n" << vs;
+}
+
 TEST(HlslTranslator, ConstantBlocksBecomePlainUniforms)
 {
     const std::string ps = translate(EShaderStage::Pixel, R"(
