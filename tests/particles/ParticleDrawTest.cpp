@@ -40,6 +40,8 @@ protected:
         p.width = 320;
         p.height = 240;
         p.lightPrePass = lightPrePass ? 1 : 0;
+        // The sprites themselves are under test, not the edge filter after them.
+        p.antialias = lightPrePass ? 0 : -1;
         p.vsync = 0;
         ASSERT_EQ(::Setup(p), 0);
     }
