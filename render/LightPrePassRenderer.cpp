@@ -208,9 +208,12 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
         delete program;
         return entry;
     }
+    // The material renderer took its own reference: it alone keeps the
+    // callback from here on.
+    callback->drop();
     program->materialType = type;
     entry.program = program;
-    entry.callback = callback; // the material renderer holds its own reference
+    entry.callback = callback;
     entry.materialType = type;
     return entry;
 }
