@@ -10,16 +10,10 @@
 #include "scene/CameraCommands.h"
 #include "scene/SceneEffectHooks.h"
 
-namespace {
-
 // Where the subsystems that plug into the engine (renderer, emitters, ride
 // camera, 2D queue) are named; a hook left empty is a step that succeeds.
-void installEngineHooks()
+void appInstallEngineHooks()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
     SVeEngineHooks hooks;
     hooks.setupRenderer = veRenderSetupHook;
     hooks.shutdownRenderer = veRenderShutdownHook;
@@ -49,11 +43,9 @@ void installEngineHooks()
     veSetSceneEmitterHooks(emitters);
 }
 
-} // namespace
-
 int appEngineSetup(const SetupParams& params)
 {
-    installEngineHooks();
+    appInstallEngineHooks();
     return Setup(params);
 }
 

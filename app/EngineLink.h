@@ -7,7 +7,10 @@
 // The entry's only links to the engine and to the file layer, kept in one
 // place so that each is a single call to change.
 
-// Engine set-up; 0 or -1 (the set-up has reported why).
+// Names the renderer, ride camera, 2D queue and emitters to the engine and
+// to scenes; the program, its tests and benchmarks share this one wiring.
+void appInstallEngineHooks();
+// Engine set-up with the hooks above; 0 or -1 (the set-up has reported why).
 int appEngineSetup(const SetupParams& params);
 // Engine shut-down; harmless when the engine is not set up.
 void appEngineTerm();

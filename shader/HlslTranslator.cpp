@@ -22,7 +22,9 @@ long gInvocations = 0;
 // Constant blocks ($Global and any cbuffer) are renamed to these + a number.
 const char* kGlobalsVar = "veglobals";
 const char* kGlobalsType = "VeGlobals";
-const char* kEndMark = "// ve-end\n";
+// The mark carries a stamp of the translator's sources: text cached by an
+// older translator then reads as incomplete and is translated again.
+const char* kEndMark = "// ve-end " VE_TRANSLATOR_STAMP "\n";
 
 class IncludeAdapter : public glslang::TShader::Includer {
 public:

@@ -13,15 +13,12 @@
 // once the frame has been presented (max/mean_shown_lag_ms: the frame's own
 // drawing time, which software GL on a busy machine makes long).
 
+#include "app/EngineLink.h"
 #include "demo/CVeDemoCapture.h"
 #include "demo/CVeDemoEngine.h"
 #include "demo/DemoLoader.h"
 #include "demo/DemoPlayer.h"
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
-#include "render/CVeDraw2D.h"
-#include "render/RendererHooks.h"
-#include "scene/CameraCommands.h"
 #include "engine/Music.h"
 #include "fs/FileLayer.h"
 
@@ -118,16 +115,7 @@ bool setUp()
 {
     if (IsSetup())
         return true;
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.lightPrePassReady = veRenderLightPrePassReady;
-    hooks.drawLightPrePass = veRenderLightPrePassFrame;
-    hooks.createCameraAnimator = veCreateCameraAnimator;
-    hooks.clearQueue2D = veClearQueue2D;
-    hooks.drawQueue2D = veDrawQueue2D;
-    hooks.dropQueue2D = veDropQueue2D;
-    veSetEngineHooks(hooks);
+    appInstallEngineHooks();
     SetupParams p;
     p.width = 640;
     p.height = 480;

@@ -2,14 +2,12 @@
 // the light pre-pass renderer the program uses): the frame count, two frames
 // against reference pictures, and a captured frame against the same scene
 // drawn directly at that frame's time.
+#include "app/EngineLink.h"
 #include "demo/DemoRunner.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
-#include "render/CVeDraw2D.h"
-#include "scene/CameraCommands.h"
 #include "scene/SceneInstances.h"
-#include "render/RendererHooks.h"
 #include "tests/demo/DemoTestFiles.h"
 #include "tests/support/Image.h"
 #include "tests/support/ReporterCapture.h"
@@ -30,16 +28,7 @@ class DemoSceneCapture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SVeEngineHooks hooks;
-        hooks.setupRenderer = veRenderSetupHook;
-        hooks.shutdownRenderer = veRenderShutdownHook;
-        hooks.lightPrePassReady = veRenderLightPrePassReady;
-        hooks.drawLightPrePass = veRenderLightPrePassFrame;
-        hooks.createCameraAnimator = veCreateCameraAnimator;
-        hooks.clearQueue2D = veClearQueue2D;
-        hooks.drawQueue2D = veDrawQueue2D;
-        hooks.dropQueue2D = veDropQueue2D;
-        veSetEngineHooks(hooks);
+        appInstallEngineHooks();
         SetupParams p;
         p.baseFolder = dir_.path() + "/";
         p.width = 320;

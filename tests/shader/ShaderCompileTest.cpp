@@ -142,6 +142,13 @@ TEST_F(ShaderCompile, StaleOrDamagedCacheIsCompiledAndRewritten)
         {"truncated", 7, [&] { std::ofstream(file, std::ios::binary) << good.substr(0, good.size() / 2); }, true},
         {"info differs", 7, [&] { std::ofstream(file + ".inf") << "USE_OTHER ~"; }, true},
         {"info missing", 7, [&] { fsys::remove(file + ".inf"); }, true},
+        {"made by another translator", 7,
+         [&] {
+             const size_t mark = good.rfind("// ve-end");
+             ASSERT_NE(mark, std::string::npos);
+             std::ofstream(file, std::ios::binary) << good.substr(0, mark) << "// ve-end 0123456789abcdef\n";
+         },
+         true},
         {"source newer, flags 7", 7, [&] { age(file, 100); }, true},
         {"source newer, flags 1", 1, [&] { age(file, 100); }, false},
         {"include two levels deep newer", 7,
