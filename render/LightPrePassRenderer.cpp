@@ -252,9 +252,9 @@ void compileStartShaders(LightPrePassRenderer& r)
 
 void freeShader(SVePassShader& s)
 {
-    // The material type stays with the driver (and keeps the callback); the
-    // program it reads goes with the renderer, so the callback is pointed
-    // away from it first.
+    // The material type stays with the driver, which keeps the callback;
+    // the program it reads goes with the renderer, after which nothing
+    // draws with these material types again.
     delete s.program;
     s = SVePassShader();
 }
