@@ -103,7 +103,7 @@ int vornMain(int argc, char** argv)
     }
 
     // A capture renders at its own size, in a window.
-    if (mode == RunMode::DemoPlayer && !cl.options.captureTarget.empty()) {
+    if ((mode == RunMode::DemoPlayer || mode == RunMode::SceneViewer) && !cl.options.captureTarget.empty()) {
         if (cl.options.captureWidth > 0) {
             cl.options.display.width = cl.options.captureWidth;
             cl.options.display.height = cl.options.captureHeight;
@@ -135,7 +135,9 @@ int vornMain(int argc, char** argv)
         status = driveDemoPlayer(file, cl.options) == 0 ? 0 : -1;
         break;
     case RunMode::Script:
-        driveScript(file);
+        // A script that fails (syntax, run-time or command error) ends the
+        // program with a failure status, its message on standard error.
+        status = driveScript(file);
         break;
     default:
         break;

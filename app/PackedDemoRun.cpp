@@ -109,8 +109,10 @@ int runPackedDemo(const std::string& executablePath, const CommandLineOptions& o
             if (result != 0)
                 reportError("The demo packed in '%s' failed to play", found.file.c_str());
         } else {
-            CommandLineOptions sceneOptions; // every option clear
+            CommandLineOptions sceneOptions; // every option clear but the capture
             sceneOptions.flags = 0;
+            sceneOptions.captureTarget = options.captureTarget;
+            sceneOptions.captureFps = options.captureFps;
             result = driveSceneViewer(VE_PACKED_SCENE_ENTRY, sceneOptions);
         }
     }

@@ -1,5 +1,8 @@
 #include "app/RunModes.h"
 
+#include "app/DisplayDialog.h"
+#include "app/EngineLink.h"
+#include "app/FileChooser.h"
 #include "app/PackedDemoRun.h"
 #include "app/SysInit.h"
 #include "base/Reporter.h"
@@ -8,16 +11,7 @@
 #include "pack/ExtractScene.h"
 #include "pack/PackDemo.h"
 #include "scene/SceneViewer.h"
-
-namespace {
-
-int notAvailable(const char* what, const std::string& path)
-{
-    reportError("%s is not available in this build yet ('%s')", what, path.c_str());
-    return -1;
-}
-
-} // namespace
+#include "script/ScriptHost.h"
 
 int driveObjectViewer(const std::string& path) { return veRunObjectViewer(path); }
 
@@ -34,6 +28,8 @@ int driveSceneViewer(const std::string& path, const CommandLineOptions& options)
     viewer.startFrame = options.startFrame;
     viewer.rideSpeed = options.rideSpeed;
     viewer.rideOptions = options.rideOptions;
+    if (!options.captureTarget.empty())
+        return captureScene(path, viewer, options.captureTarget, options.captureFps);
     return runSceneViewer(path, viewer);
 }
 
@@ -50,7 +46,33 @@ int drivePackedDemo(const std::string& executablePath, const CommandLineOptions&
     return runPackedDemo(executablePath, options);
 }
 
-int driveScript(const std::string& path) { return notAvailable("Running scripts", path); }
+int driveScript(const std::string& path)
+{
+    SVeScriptHost host;
+    host.setupEngine = appEngineSetup;
+    host.termEngine = appEngineTerm;
+    host.chooseFile = [](const char* title, std::string& chosen) {
+        std::optional<std::string> file = chooseFile(title, nullptr, 0);
+        if (!file)
+            return false;
+        chosen = *file;
+        return true;
+    };
+    host.askDisplayMode = [] {
+        DisplaySettings settings;
+        return askDisplayMode(settings) == 0;
+    };
+    host.lastDisplayMode = [](int values[10]) {
+        const DisplaySettings& d = lastDisplayMode();
+        const int fields[10] = {d.width, d.height, d.windowed, d.bits, d.vsync,
+                                d.fps, d.antialias, d.shaders, d.stereo, d.centered};
+        for (int k = 0; k < 10; ++k)
+            values[k] = fields[k];
+    };
+    host.executableFolder = veExecutableFolder();
+    veSetScriptHost(host);
+    return runScript(path.c_str(), false) == 0 ? 0 : -1;
+}
 
 int toolPackDemo(const std::string& output, const std::string& input, bool dataFile)
 {

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 
 #include <GL/gl.h>
+#include <irrlicht.h>
 
 #include <cstring>
 
@@ -49,4 +50,29 @@ void veReadBackBuffer(int width, int height, SVeFrameCapture& out)
         std::memcpy(a, b, stride);
         std::memcpy(b, row.data(), stride);
     }
+}
+
+int veWriteFramePng(const SVeFrameCapture& frame, const std::string& path)
+{
+    irr::video::IVideoDriver* driver = veDriver();
+    if (!driver || frame.width <= 0 || frame.height <= 0 ||
+        frame.rgba.size() < static_cast<size_t>(frame.width) * frame.height * 4)
+        return -1;
+    irr::video::IImage* image = driver->createImage(
+        irr::video::ECF_A8R8G8B8,
+        irr::core::dimension2d<irr::u32>(static_cast<irr::u32>(frame.width), static_cast<irr::u32>(frame.height)));
+    if (!image)
+        return -1;
+    auto* out = static_cast<unsigned char*>(image->lock());
+    const size_t bytes = static_cast<size_t>(frame.width) * frame.height * 4;
+    for (size_t i = 0; i < bytes; i += 4) {
+        out[i] = frame.rgba[i + 2];
+        out[i + 1] = frame.rgba[i + 1];
+        out[i + 2] = frame.rgba[i];
+        out[i + 3] = 255;
+    }
+    image->unlock();
+    const bool ok = driver->writeImageToFile(image, path.c_str());
+    image->drop();
+    return ok ? 0 : -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 // The back buffer of one frame, read just before it is presented (the front
@@ -21,3 +22,8 @@ int veCaptureFrame(SVeFrameCapture& out);
 
 // Reads the current back buffer (called by the frame cycle).
 void veReadBackBuffer(int width, int height, SVeFrameCapture& out);
+
+// Writes a captured frame as an opaque PNG file through the engine's image
+// writer: 0, or -1 when there is no frame, no engine or the file cannot be
+// written (the caller reports).
+int veWriteFramePng(const SVeFrameCapture& frame, const std::string& path);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the example scenes' meshes and textures (scenes/) and their music
-(music/, with sox and lame). Run it from this folder. The scenes themselves
+(music/, with sox and lame) and the example scripts' particle image
+(scripts/spark.png). Run it from this folder. The scenes themselves
 are the .txt files in scenes/, built with `vornscene build`."""
 import os, struct, subprocess, zlib
 
@@ -90,6 +91,21 @@ def meshes():
     box('tower.layer1.x', (1, 4, 1), (0, 4, 0), 8, 0.5, 'tower.png')
 
 
+def spark():
+    # The particle image of the example scripts: a soft white dot, its alpha
+    # falling off with the square of the distance from the centre.
+    def pixel(x, y):
+        c = int(255 * max(0.0, 1.0 - ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5 / 15.5) ** 2)
+        return (c, c, c, c)
+    raw = b''.join(b'\0' + b''.join(bytes(pixel(x, y)) for x in range(32)) for y in range(32))
+
+    def chunk(t, d):
+        return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    data = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 32, 32, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+    open(os.path.join(HERE, 'scripts', 'spark.png'), 'wb').write(data)
+
+
 def music():
     # Ten seconds of our own: a slow chord with a pulse, as MP3.
     os.makedirs(MUSIC, exist_ok=True)
@@ -104,5 +120,6 @@ def music():
 if __name__ == '__main__':
     textures()
     meshes()
+    spark()
     if '--no-music' not in __import__('sys').argv:
         music()

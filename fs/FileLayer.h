@@ -73,9 +73,14 @@ std::string archiveRootName(const char* name);
 
 void setBaseFolder(const char* folder);
 const std::string& baseFolder();
+// The folder of the running program, ending in '/': taken from the system
+// unless set (tests set it). The engine's own shaders lie in its "shaders".
+void setProgramFolder(const char* folder);
+const std::string& programFolder();
 // The first of name, <sub>/name, base+name, base+<sub>/name (sub over the
-// standard resource folders) that opens; name unchanged when none does. With
-// an archive mounted, a name found in it is given from the archive's root.
+// standard resource folders), then program+name, program+<sub>/name, that
+// opens; name unchanged when none does. With an archive mounted, a name found
+// in it is given from the archive's root.
 std::string findResourceFile(const char* name);
 // The same, in the form loaders keep as a replaceable path lookup.
 std::string findResourcePath(const std::string& name);

@@ -1,5 +1,7 @@
 #include "particles/CVeParticleSystemSceneNode.h"
 
+#include "render/RenderPass.h"
+
 #include "base/Reporter.h"
 
 #include <ICameraSceneNode.h>
@@ -105,7 +107,16 @@ void CVeParticleSystemSceneNode::setVisible(bool visible)
         emitter_.clear(true);
 }
 
-void CVeParticleSystemSceneNode::render() { renderNonInstancing(); }
+void CVeParticleSystemSceneNode::render()
+{
+    // The light pre-pass frame draws transparent nodes itself, after the
+    // lighting: during its collecting walk the node only hands itself in.
+    if (veRenderPass() == VeRenderPass::Collect) {
+        veCollectNode(this, SceneManager->getSceneNodeRenderPass());
+        return;
+    }
+    renderNonInstancing();
+}
 
 void CVeParticleSystemSceneNode::renderInstancing()
 {

@@ -75,12 +75,15 @@ int MakeCameraEffectFromFile(int id, const char* file)
     clearLastError();
     const std::string path = findResourceFile(file);
     SShaderProgram* program = loadShaderProgram(path.c_str(), {});
-    if (!program)
+    if (!program) {
+        // Scripts learn of the failure through the kept last error.
+        reportErrorCode(-1, "Load Camera Effect '%s' failed :\n%s", file, "the shader file cannot be read");
         return -1;
+    }
     CVeManager* manager = veManager();
     std::string error;
     if (!manager || manager->addShaderMaterialFromFiles(program, &error) != 0) {
-        reportError("Load Camera Effect '%s' failed :\n%s", file, error.c_str());
+        reportErrorCodeBox(-1, "Load Camera Effect '%s' failed :\n%s", file, error.c_str());
         delete program;
         return -1;
     }

@@ -62,6 +62,16 @@ void veGlSetStencil(bool on, bool passReplace, bool funcEqual, int reference)
     glStencilFunc(funcEqual ? GL_EQUAL : GL_ALWAYS, reference, 0xFF);
 }
 
+void veGlSetScissor(bool on, int x0, int y0, int x1, int y1)
+{
+    if (!on) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glScissor(x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0);
+    glEnable(GL_SCISSOR_TEST);
+}
+
 unsigned veGlDrawFramebuffer()
 {
     GLint name = 0;

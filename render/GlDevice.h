@@ -24,6 +24,10 @@ uint32_t veGlBlendFactor();
 // operation at replace and the function at always.
 void veGlSetStencil(bool on, bool passReplace, bool funcEqual, int reference);
 
+// Scissor rectangle x0, y0, x1, y1 in target pixels, rows counted from the
+// bottom; `on` false turns the test off.
+void veGlSetScissor(bool on, int x0, int y0, int x1, int y1);
+
 // The framebuffer object names Irrlicht has bound for drawing and reading
 // (0 is the window's back buffer).
 unsigned veGlDrawFramebuffer();

@@ -53,14 +53,24 @@ private:
     bool mips_, always32_;
 };
 
-// The pass shaders ship in the engine's data folder; a copy under the
-// resource folders (a demo's own) takes precedence.
+// The pass shaders ship in the engine's "shaders" folder beside the program
+// (or inside a packed demo's archive); a copy under the resource folders (a
+// demo's own) takes precedence. Empty when none is found, reported once per
+// file: every pass of that file fails alike.
 std::string passShaderPath(const char* file)
 {
     std::string found = findResourceFile(file);
     if (fileExists(found.c_str()))
         return found;
-    return std::string(VE_ENGINE_DATA_DIR) + "/" + file;
+    static std::vector<std::string> reported;
+    for (const std::string& r : reported)
+        if (r == file)
+            return {};
+    reported.emplace_back(file);
+    reportError("Missing engine file %s: not in the current folder, the base folder '%s' or the program's "
+                "folder '%s', nor in their shader folders",
+                file, baseFolder().c_str(), programFolder().c_str());
+    return {};
 }
 
 video::ITexture* addTarget(video::IVideoDriver* driver, LightPrePassRenderer& r, u32 w, u32 h, const char* name,
@@ -178,6 +188,8 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
     CVeManager* manager = veManager();
     CVeGPUProgrammingServices* gpu = manager ? manager->compileService() : nullptr;
     const std::string path = passShaderPath(file);
+    if (path.empty())
+        return entry;
     SShaderProgram* program = loadShaderProgram(path.c_str(), switches);
     if (!program) {
         reportError("failed to create shader %s: %s", path.c_str(), lastShaderError());

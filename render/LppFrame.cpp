@@ -15,9 +15,12 @@
 
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace irr;
 
@@ -35,6 +38,7 @@ public:
         if (g_timing) {
             veGlFinish();
             last_ = std::chrono::steady_clock::now();
+            lastCpu_ = processSeconds();
         }
     }
     void mark(SVeLppFrameStats& stats, int index)
@@ -45,10 +49,21 @@ public:
         const auto now = std::chrono::steady_clock::now();
         stats.passSeconds[index] += std::chrono::duration<double>(now - last_).count();
         last_ = now;
+        const double cpu = processSeconds();
+        stats.passCpuSeconds[index] += cpu - lastCpu_;
+        lastCpu_ = cpu;
     }
 
 private:
+    static double processSeconds()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    }
     std::chrono::steady_clock::time_point last_;
+    double lastCpu_ = 0;
 };
 SVeLppFrameStats g_stats;
 std::vector<video::SMaterial> g_saved; // reused: the frame allocates nothing once warm
@@ -56,6 +71,9 @@ std::vector<video::SMaterial> g_saved; // reused: the frame allocates nothing on
 // A material type whose renderer is transparent, so that a solid pass of
 // the node skips the material.
 constexpr video::E_MATERIAL_TYPE kExcluded = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+
+// The render mode of an effect drawn through the pre-pass ("lpp").
+constexpr int kRenderModeLpp = 1;
 
 SVeObject* engineObject(scene::ISceneNode* node)
 {
@@ -106,11 +124,59 @@ void clearLayers(video::SMaterial& m)
 
 bool projectedU(const SVeSurfaceState& s, int slot) { return s.slots[slot].projection == 1; }
 
-// Excluded from the pre-pass: drawn in the transparent pass, or by an
-// effect of its own.
+// The surface's own program (its effect), or null. The default uber
+// program of a transparent surface is not an effect.
+void* surfaceEffect(const SVeSurfaceState& s)
+{
+    if (s.sharedProgram)
+        return nullptr;
+    for (int p = 0; p < s.programCount; ++p)
+        if (s.techniques[p] == 0 && s.programs[p])
+            return s.programs[p];
+    return nullptr;
+}
+
+// An effect that takes part in the pre-pass: its surface is drawn into the
+// depth and normal targets and lit by the light pass.
+bool effectInPrePass(void* effect)
+{
+    const SVeSurfaceProgramServices* services = veSurfaceProgramServices();
+    return services && services->renderMode && services->renderMode(effect) == kRenderModeLpp;
+}
+
+// Drawn outside the solid passes' own materials: in the transparent pass,
+// or the plain way when the surface is kept out of the pre-pass.
 bool excludedSurface(video::IVideoDriver* driver, const SVeSurfaceState& s, const video::SMaterial& m)
 {
-    return rendererTransparent(driver, m) || slotValue(s, VE_SLOT_TRANSPARENCY) != 0.0f;
+    return rendererTransparent(driver, m) || slotValue(s, VE_SLOT_TRANSPARENCY) != 0.0f ||
+           s.excludeFromLightPrePass;
+}
+
+// Not in the depth pass: excluded, or drawn by an effect that lights itself.
+bool excludedFromDepth(video::IVideoDriver* driver, const SVeSurfaceState& s, const video::SMaterial& m)
+{
+    void* effect = surfaceEffect(s);
+    return excludedSurface(driver, s, m) || (effect && !effectInPrePass(effect));
+}
+
+// An effect's preset texture inputs receive the frame's targets.
+void bindPresetTextures(LightPrePassRenderer& r, const SVeSurfaceState& s, video::SMaterial& m)
+{
+    void* effect = surfaceEffect(s);
+    const SVeSurfaceProgramServices* services = veSurfaceProgramServices();
+    if (!effect || !services || !services->presetLayer)
+        return;
+    const struct {
+        const char* name;
+        video::ITexture* texture;
+    } presets[] = {{"LightRTT", r.lightRtt}, {"NormalRTT", r.normalRtt}, {"DepthRTT", r.depthRtt}};
+    for (const auto& p : presets) {
+        // The driver's material has four layers; the engine's layers 4 to 7
+        // hold only textures of its own.
+        const int layer = services->presetLayer(effect, p.name);
+        if (layer >= 0 && layer < int(video::MATERIAL_MAX_TEXTURES))
+            m.TextureLayer[layer].Texture = p.texture;
+    }
 }
 
 bool depthMaterial(LightPrePassRenderer& r, SVeObject& o, const SVeSurfaceState& s, video::SMaterial& m)
@@ -269,11 +335,9 @@ bool listGlowing(const std::vector<scene::ISceneNode*>& list)
 int depthPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<scene::ISceneNode*>& solid)
 {
     video::IVideoDriver* driver = ctx.driver;
+    // Clearing both targets to 0 writes what the depth-clear shader would
+    // (depth 0: no surface), without shading every pixel once more.
     driver->setRenderTarget(r.depthNormalTargets, true, true, video::SColor(0));
-    if (r.depthClear.ok()) {
-        r.spareQuad->getMaterial().MaterialType = video::E_MATERIAL_TYPE(r.depthClear.materialType);
-        r.spareQuad->render(driver);
-    }
     veSetRenderPass(VeRenderPass::Solid);
     int drawn = 0;
     for (scene::ISceneNode* node : solid) {
@@ -287,7 +351,7 @@ int depthPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<
             if (!s)
                 continue;
             video::SMaterial& m = node->getMaterial(i);
-            if (excludedSurface(driver, *s, m) || !depthMaterial(r, *o, *s, m))
+            if (excludedFromDepth(driver, *s, m) || !depthMaterial(r, *o, *s, m))
                 m.MaterialType = kExcluded;
             else
                 ++here;
@@ -317,6 +381,12 @@ void colourPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vecto
             if (!s)
                 continue;
             video::SMaterial& m = node->getMaterial(i);
+            if (surfaceEffect(*s)) {
+                // An effect draws the surface with its own material.
+                bindPresetTextures(r, *s, m);
+                ++g_stats.effectMaterials;
+                continue;
+            }
             if (excludedSurface(driver, *s, m))
                 continue;
             if (colourMaterial(r, *o, *s, m))
@@ -371,7 +441,138 @@ void reflectionPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::v
         overrideOff(driver);
 }
 
+// Which nodes the collecting draw handed in: every other node that the
+// scene manager drew is not the engine's.
+std::vector<scene::ISceneNode*> g_collected; // sorted; reused
+
+bool collected(scene::ISceneNode* node)
+{
+    return std::binary_search(g_collected.begin(), g_collected.end(), node);
+}
+
+bool drawsNothing(scene::ESCENE_NODE_TYPE type)
+{
+    switch (type) {
+    case scene::ESNT_CAMERA:
+    case scene::ESNT_CAMERA_FPS:
+    case scene::ESNT_CAMERA_MAYA:
+    case scene::ESNT_LIGHT:
+    case scene::ESNT_SKY_BOX:
+    case scene::ESNT_SKY_DOME:
+    case scene::ESNT_SHADOW_VOLUME:
+    case scene::ESNT_EMPTY:
+    case scene::ESNT_DUMMY_TRANSFORMATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The mesh a mesh node draws, and whether its own materials are read-only.
+scene::IMesh* nodeMesh(scene::ISceneNode* node, bool& readOnly)
+{
+    readOnly = false;
+    if (node->getType() == scene::ESNT_MESH) {
+        auto* mesh = static_cast<scene::IMeshSceneNode*>(node);
+        readOnly = mesh->isReadOnlyMaterials();
+        return mesh->getMesh();
+    }
+    if (node->getType() == scene::ESNT_ANIMATED_MESH) {
+        auto* animated = static_cast<scene::IAnimatedMeshSceneNode*>(node);
+        readOnly = animated->isReadOnlyMaterials();
+        return animated->getMesh() ? animated->getMesh()->getMesh(s32(animated->getFrameNr())) : nullptr;
+    }
+    return nullptr;
+}
+
+void walkPlainNodes(scene::ISceneManager* smgr, scene::ISceneNode* node, SVeRenderLists& lists)
+{
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (!child->isVisible())
+            continue; // hides its children too, as in the scene manager's draw
+        walkPlainNodes(smgr, child, lists);
+        if (drawsNothing(child->getType()) || collected(child) || smgr->isCulled(child))
+            continue;
+        // The scene manager's own rule: a mesh node draws its solid and its
+        // transparent materials in their passes; any other node is
+        // transparent when one of its materials is.
+        bool solid = false, transparent = false;
+        video::IVideoDriver* driver = smgr->getVideoDriver();
+        for (u32 i = 0; i < child->getMaterialCount(); ++i) {
+            if (rendererTransparent(driver, child->getMaterial(i)))
+                transparent = true;
+            else
+                solid = true;
+        }
+        bool readOnly = false;
+        if (!nodeMesh(child, readOnly))
+            solid = !transparent;
+        if (solid)
+            lists.plain.push_back(child);
+        if (transparent)
+            lists.transparent.push_back(child);
+    }
+}
+
+// Solid nodes that are not the engine's: their own materials and lighting,
+// into the colour target only (the depth target has no value for them).
+void drawPlainSolidNodes(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<scene::ISceneNode*>& plain)
+{
+    if (plain.empty())
+        return;
+    ctx.driver->setRenderTarget(r.backRtt[0], false, false);
+    for (scene::ISceneNode* node : plain)
+        node->render(); // outside the scene manager's draw a mesh node draws its solid materials
+}
+
+// A node that is not the engine's in the transparent pass. Irrlicht's mesh
+// nodes pick their materials by the scene manager's current pass, which is
+// over by now: their transparent materials are drawn here.
+void renderPlainTransparent(video::IVideoDriver* driver, scene::ISceneNode* node)
+{
+    bool readOnly = false;
+    scene::IMesh* mesh = nodeMesh(node, readOnly);
+    if (!mesh) {
+        node->render();
+        return;
+    }
+    driver->setTransform(video::ETS_WORLD, node->getAbsoluteTransformation());
+    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
+        if (!buffer)
+            continue;
+        const video::SMaterial& m = readOnly || i >= node->getMaterialCount() ? buffer->getMaterial()
+                                                                              : node->getMaterial(i);
+        if (!rendererTransparent(driver, m))
+            continue;
+        driver->setMaterial(m);
+        driver->drawMeshBuffer(buffer);
+    }
+}
+
 } // namespace
+
+void veCollectPlainNodes(scene::ISceneManager* smgr, SVeRenderLists& lists)
+{
+    if (!smgr || !smgr->getRootSceneNode())
+        return;
+    g_collected.clear();
+    for (const auto* list : {&lists.solid, &lists.transparent, &lists.effect})
+        g_collected.insert(g_collected.end(), list->begin(), list->end());
+    std::sort(g_collected.begin(), g_collected.end());
+    const size_t engineTransparent = lists.transparent.size();
+    walkPlainNodes(smgr, smgr->getRootSceneNode(), lists);
+    if (lists.transparent.size() == engineTransparent)
+        return;
+    // Back to front, as the scene manager sorts its transparent nodes.
+    scene::ICameraSceneNode* camera = smgr->getActiveCamera();
+    const core::vector3df eye = camera ? camera->getAbsolutePosition() : core::vector3df();
+    std::stable_sort(lists.transparent.begin(), lists.transparent.end(),
+        [&](scene::ISceneNode* a, scene::ISceneNode* b) {
+            return a->getAbsoluteTransformation().getTranslation().getDistanceFromSQ(eye) >
+                   b->getAbsoluteTransformation().getTranslation().getDistanceFromSQ(eye);
+        });
+}
 
 void prepareObjectShaders(scene::ISceneNode* node)
 {
@@ -383,10 +584,11 @@ void prepareObjectShaders(scene::ISceneNode* node)
     for (u32 i = 0; i < node->getMaterialCount() && i < o->surfaces.size(); ++i) {
         const SVeSurfaceState* s = o->surfaces[i];
         video::SMaterial scratch = node->getMaterial(i);
-        if (!s || excludedSurface(driver, *s, scratch))
+        if (!s || excludedFromDepth(driver, *s, scratch))
             continue;
         depthMaterial(*r, *o, *s, scratch);
-        colourMaterial(*r, *o, *s, scratch);
+        if (!surfaceEffect(*s))
+            colourMaterial(*r, *o, *s, scratch);
     }
 }
 
@@ -450,14 +652,14 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     if (g_stats.depthMaterials > 0) {
         overrideOn(driver, video::EMF_LIGHTING | video::EMF_ZBUFFER | video::EMF_ZWRITE_ENABLE, false,
             video::ECFN_ALWAYS, false);
-        driver->setRenderTarget(r.lightRtt, false, false);
-        drawLights(ctx, r);
+        drawLights(ctx, r); // sets and empties lightRtt
         overrideOff(driver);
         runCameraEffects(r, VE_STAGE_LIGHTPOST, r.lightRtt, glow);
     }
     clock.mark(g_stats, 1);
 
     colourPass(ctx, r, lists.solid);
+    drawPlainSolidNodes(ctx, r, lists.plain);
     clock.mark(g_stats, 2);
     runCameraEffects(r, VE_STAGE_SOLIDPOST, r.backRtt[0], glow);
 
@@ -469,8 +671,19 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     }
     overrideOn(driver, video::EMF_ZWRITE_ENABLE, false, video::ECFN_LESSEQUAL, false);
     veSetRenderPass(VeRenderPass::Transparent);
-    for (scene::ISceneNode* node : lists.transparent)
+    for (scene::ISceneNode* node : lists.transparent) {
+        SVeObject* o = engineObject(node);
+        if (!o) {
+            renderPlainTransparent(driver, node);
+            continue;
+        }
+        saveMaterials(node);
+        for (u32 i = 0; i < node->getMaterialCount() && i < o->surfaces.size(); ++i)
+            if (const SVeSurfaceState* s = o->surfaces[i])
+                bindPresetTextures(r, *s, node->getMaterial(i));
         node->render();
+        restoreMaterials(node);
+    }
     overrideOff(driver);
     if (glow)
         veGlSetSeparateAlpha(false);
@@ -515,12 +728,18 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     return nullptr;
 }
 
-void veDrawLightPrePassFrame(SVeEngineContext& ctx, video::ITexture* output)
+void veCollectRenderLists(SVeEngineContext& ctx)
 {
     veCollectedLists().clear();
     veSetRenderPass(VeRenderPass::Collect);
     ctx.sceneManager->drawAll();
     veSetRenderPass(VeRenderPass::SceneGraph);
+    veCollectPlainNodes(ctx.sceneManager, veCollectedLists());
+}
+
+void veDrawLightPrePassFrame(SVeEngineContext& ctx, video::ITexture* output)
+{
+    veCollectRenderLists(ctx);
     renderLightPrePassFrame(ctx, false, output);
     veCollectedLists().clear();
     LightPrePassRenderer* r = veLightPrePass();

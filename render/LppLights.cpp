@@ -5,6 +5,7 @@
 #include "mesh/EngineObjects.h"
 #include "render/CScreenQuad.h"
 #include "render/CVeLights.h"
+#include "render/GlDevice.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
 #include "render/RenderPass.h"
@@ -12,6 +13,7 @@
 
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -144,11 +146,11 @@ void drawLights(SVeEngineContext& ctx, LightPrePassRenderer& r)
     scene::ICameraSceneNode* camera = ctx.sceneManager->getActiveCamera();
     const core::vector3df eye = camera ? camera->getAbsolutePosition() : core::vector3df();
     const float nearValue = camera ? camera->getNearValue() : 0.0f;
+    const core::dimension2du targetSize = r.lightRtt ? r.lightRtt->getSize() : driver->getCurrentRenderTargetSize();
 
-    if (r.lightClear.ok()) {
-        r.spareQuad->getMaterial().MaterialType = video::E_MATERIAL_TYPE(r.lightClear.materialType);
-        r.spareQuad->render(driver);
-    }
+    // Emptying the light target: a clear gives what the light-clear shader
+    // writes over a full-screen quad, without shading every pixel.
+    driver->setRenderTarget(r.lightRtt, true, false, video::SColor(0, 0, 0, 0));
     const SVeLppSettings& settings = veLppSettings();
     video::SMaterial& quad = r.lightQuad->getMaterial();
     CVeLights* lights = veLights();
@@ -226,11 +228,21 @@ void drawLights(SVeEngineContext& ctx, LightPrePassRenderer& r)
         quad.MaterialTypeParam = video::pack_textureBlendFunc(video::EBF_ONE, video::EBF_ONE);
         video::SOverrideMaterial& ov = driver->getOverrideMaterial();
         if (!volume) {
+            // A point or spot light drawn over the whole screen still
+            // reaches only so far: pixels outside the screen rectangle of
+            // its reach are never shaded.
+            int rect[4];
+            const bool scissor = (data.Type == video::ELT_POINT || data.Type == video::ELT_SPOT) &&
+                                 veLightScreenRect(projection.pointer(), &viewPosition.X, radius * 1.01f, nearValue,
+                                     targetSize.Width, targetSize.Height, rect);
             veLppSetMatrix("WorldViewProjection", core::IdentityMatrix);
             ov.Material.ZBuffer = video::ECFN_ALWAYS;
             quad.BackfaceCulling = true;
             quad.FrontfaceCulling = false;
+            if (scissor)
+                veGlSetScissor(true, rect[0], rect[1], rect[2], rect[3]);
             r.lightQuad->render(driver);
+            veGlSetScissor(false, 0, 0, 0, 0);
             ++stats.quads;
             continue;
         }
@@ -271,4 +283,30 @@ void drawLights(SVeEngineContext& ctx, LightPrePassRenderer& r)
             driver->drawMeshBuffer(mesh->getMeshBuffer(0));
         }
     }
+}
+
+bool veLightScreenRect(const float* projectionValues, const float viewCentre[3], float reach, float nearValue,
+    unsigned width, unsigned height, int rect[4])
+{
+    if (viewCentre[2] - reach <= nearValue)
+        return false;
+    core::matrix4 projection;
+    projection.setM(projectionValues);
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (int corner = 0; corner < 8; ++corner) {
+        float v[4] = {viewCentre[0] + (corner & 1 ? reach : -reach), viewCentre[1] + (corner & 2 ? reach : -reach),
+            viewCentre[2] + (corner & 4 ? reach : -reach), 1};
+        projection.multiplyWith1x4Matrix(v);
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], v[a] / v[3]);
+            hi[a] = std::max(hi[a], v[a] / v[3]);
+        }
+    }
+    const unsigned size[2] = {width, height};
+    for (int a = 0; a < 2; ++a) {
+        const float s = float(size[a]);
+        rect[a] = int(std::clamp((lo[a] * 0.5f + 0.5f) * s, 0.0f, s));
+        rect[a + 2] = int(std::clamp(std::ceil((hi[a] * 0.5f + 0.5f) * s), 0.0f, s));
+    }
+    return true;
 }

@@ -20,13 +20,16 @@ VeRenderPass veRenderPass();
 
 // The render lists of one collecting draw (solid, transparent and
 // transparent-effect nodes, each in the scene manager's order).
+// `plain`: solid nodes that are not the engine's (Irrlicht's own mesh,
+// billboard and other nodes), drawn with their own materials.
 struct SVeRenderLists {
-    std::vector<irr::scene::ISceneNode*> solid, transparent, effect;
+    std::vector<irr::scene::ISceneNode*> solid, transparent, effect, plain;
     void clear()
     {
         solid.clear();
         transparent.clear();
         effect.clear();
+        plain.clear();
     }
 };
 // `irrlichtPass` is the scene manager's E_SCENE_NODE_RENDER_PASS at the call.

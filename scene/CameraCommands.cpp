@@ -163,6 +163,20 @@ void SetObjectCollisionOn(int id)
     selector->drop();
 }
 
+void SetObjectCollisionOff(int id)
+{
+    CVeObjects* objects = veObjects();
+    SVeObject* o = objects ? objects->get(id) : nullptr;
+    if (!o || !o->node)
+        return;
+    scene::ITriangleSelector* selector = o->node->getTriangleSelector();
+    if (!selector)
+        return;
+    if (scene::IMetaTriangleSelector* world = collisionWorld(false))
+        world->removeTriangleSelector(selector);
+    o->node->setTriangleSelector(nullptr);
+}
+
 void AutomaticCameraCollisionOff()
 {
     scene::ICameraSceneNode* camera = veCamera();

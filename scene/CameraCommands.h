@@ -36,6 +36,8 @@ SVeCameraVector getCameraRotation();
 
 // Collisions: objects join the collision world; the camera slides along it.
 void SetObjectCollisionOn(int id);
+// Takes the object out of the collision world again.
+void SetObjectCollisionOff(int id);
 void AutomaticCameraCollisionOn(float radius, float gravity, float offset);
 void AutomaticCameraCollisionOff();
 

@@ -3,6 +3,7 @@
 #include "base/Reporter.h"
 #include "engine/Engine.h"
 #include "engine/FileWatch.h"
+#include "engine/FrameCapture.h"
 #include "engine/Input.h"
 #include "engine/Music.h"
 #include "engine/Window.h"
@@ -111,11 +112,15 @@ int CVeSceneViewer::start(const std::string& given)
         if (!platformChooseFile("Open Vorn scene for binary convert", filter, 1, path))
             return -1;
     }
+    // A packed scene is a name inside the mounted archive, not a file on disk.
     std::error_code ec;
-    path = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (archiveMounted())
+        path = fullPath(path.c_str());
+    else
+        path = std::filesystem::absolute(path, ec).lexically_normal().string();
     path_ = path;
     folder_ = directoryOf(path.c_str());
-    if (irr::IrrlichtDevice* device = veDevice())
+    if (irr::IrrlichtDevice* device = folder_.empty() ? nullptr : veDevice())
         device->getFileSystem()->addFileArchive(folder_.c_str(), false, false, irr::io::EFAT_FOLDER);
 
     if ((options_.flags & VE_VIEW_SYNCUPDATE) && veDevice() && !WindowMode()) {
@@ -522,4 +527,59 @@ int runSceneViewer(const std::string& path, const SVeViewerOptions& options)
     }
     viewer.finish();
     return 0;
+}
+
+namespace {
+
+uint32_t g_captureClock = 0;
+uint32_t captureClock() { return g_captureClock; }
+
+} // namespace
+
+int captureScene(const std::string& path, const SVeViewerOptions& options, const std::string& folder, int fps)
+{
+    if (fps < 1)
+        fps = 60;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        reportError("Capture: cannot make the folder '%s' (a scene is captured as PNG frames into a folder)",
+                    folder.c_str());
+        return -1;
+    }
+    SVeViewerOptions captured = options;
+    captured.flags &= ~(VE_VIEW_MUSIC | VE_VIEW_SYNCUPDATE | VE_VIEW_PAUSED);
+    captured.flags |= VE_VIEW_NOIDLEINACTIVE;
+    g_captureClock = 0;
+    CVeSceneViewer viewer(captured, captureClock);
+    const int started = viewer.start(path);
+    if (started != 0)
+        return started < 0 ? -1 : 0;
+    const long long duration = sceneDuration(kScene);
+    int result = 0;
+    long long frames = 0;
+    for (;; ++frames) {
+        const long long ms = (frames * 2000 + fps) / (2LL * fps);
+        if (ms > duration)
+            break;
+        g_captureClock = uint32_t(ms);
+        SVeFrameCapture frame;
+        veRequestFrameCapture(&frame);
+        const bool running = viewer.step();
+        veContext().pendingCapture = nullptr;
+        if (!running)
+            break;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06lld.png", frames);
+        const std::string file = (std::filesystem::path(folder) / name).string();
+        if (veWriteFramePng(frame, file) != 0) {
+            reportError("Capture: cannot write '%s'", file.c_str());
+            result = -1;
+            break;
+        }
+    }
+    viewer.finish();
+    if (result == 0)
+        writeLine("Captured %lld frames at %d fps to %s\n", frames, fps, folder.c_str());
+    return result;
 }

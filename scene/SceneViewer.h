@@ -111,3 +111,10 @@ float viewerSignedAngle(float degrees);
 
 // The whole run: start, loop, finish. 0 or -1.
 int runSceneViewer(const std::string& path, const SVeViewerOptions& options);
+
+// Records the scene as the viewer shows it (its text included), frame by
+// frame at fps frames per second of scene time from its start to its end,
+// into PNG files frame_000000.png ... in folder (made when missing). The
+// clock is the frame count, music and the idle wait are off: every run gives
+// the same frames. 0, or -1 after a report.
+int captureScene(const std::string& path, const SVeViewerOptions& options, const std::string& folder, int fps);

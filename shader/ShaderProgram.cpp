@@ -15,7 +15,16 @@ namespace {
 
 char gLastError[1024];
 int gVerbosity = 0;
-std::string resolve(const std::string& name) { return findResourceFile(name.c_str()); }
+// A name found in the file layer's current folder is handed on as a full
+// path: the compile service opens it through the engine's file system, which
+// does not know that folder. Names in a mounted archive stay as found.
+std::string resolve(const std::string& name)
+{
+    std::string found = findResourceFile(name.c_str());
+    if (!archiveMounted() && !found.empty() && found[0] != '/' && fileExists(found.c_str()))
+        found = fullPath(found.c_str());
+    return found;
+}
 
 std::string withExtension(const std::string& path, const char* ext)
 {

@@ -7,6 +7,7 @@
 #include "surface/SurfaceState.h"
 
 #include <IVideoDriver.h>
+#include <strings.h>
 #include <IrrlichtDevice.h>
 
 namespace {
@@ -66,7 +67,8 @@ void bindTextures(void* p, irr::video::SMaterial& material, SVeSurfaceState& sta
     SVeShaderTextureRef slots[10];
     for (int i = 0; i < 10; ++i) {
         const SShaderTextureSlot* s = program->textureSlot(i);
-        if (!s || !s->used)
+        // Preset slots take the renderer's targets when the program draws.
+        if (!s || !s->used || (s->flags & VE_TEXTURE_PRESET))
             continue;
         slots[i].used = true;
         slots[i].name = s->name;
@@ -79,6 +81,19 @@ void bindTextures(void* p, irr::video::SMaterial& material, SVeSurfaceState& sta
 
 void release(void* p) { delete asProgram(p); }
 
+int renderMode(void* p) { return asProgram(p)->renderMode(); }
+
+int presetLayer(void* p, const char* name)
+{
+    SShaderProgram* program = asProgram(p);
+    for (int i = 0; i < 8; ++i) {
+        const SShaderTextureSlot* s = program->textureSlot(i);
+        if (s && s->used && (s->flags & VE_TEXTURE_PRESET) && strcasecmp(s->name, name) == 0)
+            return i;
+    }
+    return -1;
+}
+
 const SVeSurfaceProgramServices kServices = [] {
     SVeSurfaceProgramServices s;
     s.load = load;
@@ -89,6 +104,8 @@ const SVeSurfaceProgramServices kServices = [] {
     s.update = update;
     s.bindTextures = bindTextures;
     s.release = release;
+    s.renderMode = renderMode;
+    s.presetLayer = presetLayer;
     return s;
 }();
 

@@ -37,6 +37,10 @@ struct SVeSurfaceState {
     bool sharedProgram = false;  // program 0 is a default uber program: shared, never updated
     bool needsTangents = false;
     bool needsSecondUV = false;
+    // Drawn the plain way in light pre-pass frames: neither in the depth
+    // pass nor with the colour-pass material (set by code; scene files
+    // carry no such flag).
+    bool excludeFromLightPrePass = false;
     uint16_t switches = 0;       // variant mask used for the programs
     SVeSurfaceSlotValue slots[VE_SURFACE_SLOT_COUNT];
     irr::video::ITexture* textures[VE_SURFACE_SLOT_COUNT] = {};
@@ -68,6 +72,12 @@ struct SVeSurfaceProgramServices {
     void (*bindTextures)(void* program, irr::video::SMaterial& material, SVeSurfaceState& state,
         const SVeSurfaceRecord& surface) = nullptr;
     void (*release)(void* program) = nullptr;
+    // The program's render mode (0 forward, 1 "lpp", 2 to 4 the camera
+    // effect stages).
+    int (*renderMode)(void* program) = nullptr;
+    // The layer (0 to 7) of the program's preset texture slot of that name
+    // (any case), filled by the renderer for each frame; -1 when it has none.
+    int (*presetLayer)(void* program, const char* name) = nullptr;
 };
 void veSetSurfaceProgramServices(const SVeSurfaceProgramServices* services);
 const SVeSurfaceProgramServices* veSurfaceProgramServices();

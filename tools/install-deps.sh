@@ -10,7 +10,7 @@ PACKAGES=(
   libiniparser-dev libzip-dev zlib1g-dev zip unzip liblua5.2-dev libpng-dev
   glslang-dev libspirv-cross-c-shared-dev spirv-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri sox lame ffmpeg
+  xvfb xauth libgl1-mesa-dri sox lame ffmpeg strace
 )
 
 missing=()

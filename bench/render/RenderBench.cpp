@@ -6,6 +6,9 @@
 // (goal: at most 1.5 while lighting with six times the lights), the two
 // frame times, and each pass's share of the light pre-pass frame (measured
 // in a separate timed run that waits for the GL after each pass).
+// The *_cpu figures count the processor time of every thread of the process
+// (the software GL's rasterizer threads included): on a machine shared with
+// other work they follow the work done more closely than the wall clock.
 // Needs a display: run under xvfb-run -a.
 
 #include "engine/Engine.h"
@@ -27,6 +30,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -37,6 +42,13 @@ constexpr int kForwardLights = 8;
 double seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
+}
+
+double processSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 bool setUpScene()
@@ -113,13 +125,14 @@ void BM_LightPrePassAgainstForward(benchmark::State& state)
         state.SkipWithError("no display (run under xvfb-run -a) or the scene could not be made");
         return;
     }
-    double lpp = 0, forward = 0;
+    double lpp = 0, forward = 0, lppCpu = 0, forwardCpu = 0;
     bool lppFirst = true; // alternate so neither pays for the other's leftovers
     for (auto _ : state) {
         deviceRun();
         for (int k = 0; k < 2; ++k) {
             const bool doLpp = (k == 0) == lppFirst;
             showLights(doLpp ? kLights : kForwardLights);
+            const double c0 = processSeconds();
             const auto t0 = Clock::now();
             if (doLpp)
                 Sync();
@@ -127,6 +140,7 @@ void BM_LightPrePassAgainstForward(benchmark::State& state)
                 forwardFrame();
             const auto t1 = Clock::now();
             (doLpp ? lpp : forward) += seconds(t0, t1);
+            (doLpp ? lppCpu : forwardCpu) += processSeconds() - c0;
         }
         lppFirst = !lppFirst;
     }
@@ -134,27 +148,36 @@ void BM_LightPrePassAgainstForward(benchmark::State& state)
     state.counters["lpp_ms"] = 1000.0 * lpp / n;
     state.counters["forward_ms"] = 1000.0 * forward / n;
     state.counters["lpp_over_forward"] = forward > 0 ? lpp / forward : 0;
+    state.counters["lpp_cpu_ms"] = 1000.0 * lppCpu / n;
+    state.counters["forward_cpu_ms"] = 1000.0 * forwardCpu / n;
+    state.counters["cpu_ratio"] = forwardCpu > 0 ? lppCpu / forwardCpu : 0;
     state.counters["points_lit"] = veLppFrameStats().points;
 
     // Pass shares, from frames that wait for the GL after each pass.
     showLights(kLights);
     veLppSetPassTiming(true);
-    double passes[5] = {};
+    double passes[5] = {}, passesCpu[5] = {};
     constexpr int kTimed = 10;
     for (int i = 0; i < kTimed; ++i) {
         deviceRun();
         Sync();
         for (int p = 0; p < 5; ++p)
+        {
             passes[p] += veLppFrameStats().passSeconds[p];
+            passesCpu[p] += veLppFrameStats().passCpuSeconds[p];
+        }
     }
     veLppSetPassTiming(false);
-    double total = 0;
-    for (double p : passes)
-        total += p;
-    static const char* const names[5] = {"share_depth", "share_light", "share_colour", "share_transparent",
-        "share_final"};
-    for (int p = 0; p < 5; ++p)
-        state.counters[names[p]] = total > 0 ? passes[p] / total : 0;
+    double total = 0, totalCpu = 0;
+    for (int p = 0; p < 5; ++p) {
+        total += passes[p];
+        totalCpu += passesCpu[p];
+    }
+    static const char* const names[5] = {"depth", "light", "colour", "transparent", "final"};
+    for (int p = 0; p < 5; ++p) {
+        state.counters[std::string("share_") + names[p]] = total > 0 ? passes[p] / total : 0;
+        state.counters[std::string("cpu_share_") + names[p]] = totalCpu > 0 ? passesCpu[p] / totalCpu : 0;
+    }
     Term();
     veSetEngineHooks(SVeEngineHooks());
 }

@@ -97,7 +97,7 @@ void BM_LiveUpdateToScreen(benchmark::State& state)
     fs::create_directories(dir);
     fs::copy_file(std::string(VE_SOURCE_DIR) + "/tests/mesh/data/cube.x", dir / "cube.layer1.x");
     fs::copy_file(std::string(VE_SOURCE_DIR) + "/tests/mesh/data/checker.png", dir / "checker.png");
-    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", dir / "UberShader.hlsl");
+    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", dir / "UberShader.hlsl");
     const std::string path = (dir / "live.vorn").string();
     if (!writeScene(path, 0.8f) || !setUpEngine(dir)) {
         state.SkipWithError("no display: run under xvfb-run -a");

@@ -75,6 +75,7 @@ protected:
         char tmpl[] = "/tmp/ve_vorn_XXXXXX";
         dir_ = mkdtemp(tmpl);
         std::ofstream(dir_ / "run.lua") << "-- script\n";
+        std::ofstream(dir_ / "stops.lua") << "-- script\nve.Sync()\n";
         std::ofstream(dir_ / "scene.vorn") << "FORM";
         std::ofstream(dir_ / "intro.demo.ini") << "[setup]\n";
     }
@@ -114,7 +115,9 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         // No file and no display to ask for one: the usage, and the dialog's "cancelled".
         {{}, 255, "Usage: vorn"},
         {{"-nomusic"}, 255, "Usage: vorn"},
-        {{"run.lua"}, 0, "run.lua"},
+        // A script runs to its end; one that stops on an error names its line.
+        {{"run.lua"}, 0, "", "run.lua"},
+        {{"stops.lua"}, 255, "stops.lua:2: calling 'Sync' without Setup first"},
         // Scene viewer: the engine cannot come up without a display.
         {{"scene.vorn", "-framestart"}, 255, "Switch -framestart needs a value"},
         {{"scene.vorn"}, 255, "Setup failed"},

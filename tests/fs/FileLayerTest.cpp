@@ -170,12 +170,23 @@ TEST_F(StdioFiles, ResourceSearchOrder)
         expected.push_back(base + s + "/x.fx");
         onDisk.push_back(base + s + "/x.fx");
     }
+    // The program's own folder comes last.
+    const std::string program = temp.path() + "/program/";
+    expected.push_back(program + "x.fx");
+    onDisk.push_back(program + "x.fx");
+    for (const char* s : subs) {
+        expected.push_back(program + s + "/x.fx");
+        onDisk.push_back(program + s + "/x.fx");
+    }
     for (const auto& path : onDisk)
         temp.write(path.substr(temp.path().size() + 1), path);
 
     setFolder(work.c_str());
     setBaseFolder(base.c_str());
     EXPECT_EQ(baseFolder(), base);
+    const std::string realProgram = programFolder();
+    setProgramFolder((temp.path() + "/program").c_str());
+    EXPECT_EQ(programFolder(), program);
     for (size_t i = 0; i < expected.size(); ++i) {
         std::string found = findResourceFile("x.fx");
         EXPECT_EQ(found, expected[i]) << "step " << i;
@@ -185,4 +196,5 @@ TEST_F(StdioFiles, ResourceSearchOrder)
         std::remove(onDisk[i].c_str());
     }
     EXPECT_EQ(findResourceFile("x.fx"), "x.fx");
+    setProgramFolder(realProgram.c_str());
 }

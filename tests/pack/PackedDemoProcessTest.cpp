@@ -1,9 +1,13 @@
-// The packed program as a user meets it: the example demo packed with
-// -demoexe and -demodat, copied alone into an empty folder and recorded frame
-// by frame under the test's own display, against the loose demo's frames.
+// The packed program as a user meets it: the example demo (or a scene)
+// packed with -demoexe and -demodat, copied alone into an empty folder and
+// recorded frame by frame under the test's own display, against the loose
+// frames. The copy must need nothing of this source tree, the engine's own
+// shaders included.
 #include "pack/PackedArchive.h"
 #include "platform/ExecutablePayload.h"
 #include "tests/fs/FsTestFiles.h"
+#include "tests/support/Image.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,44 @@ const std::string VORN = std::string("'") + VE_VORN_EXE + "'";
 const std::string DEMO = std::string(VE_SOURCE_DIR) + "/examples/demo";
 const std::string CAPTURE = " -capture frames/ -capturefps 2 -capturesize 160x120";
 
+// Runs command in folder and, where strace works here, fails the test for
+// every file the program tried to reach inside the source or build tree.
+Outcome shellOutsideTheTree(const std::string& folder, const std::string& command)
+{
+    static const bool traced = shell("/", "strace -f -qq -o /dev/null true").code == 0;
+    if (!traced)
+        return shell(folder, command);
+    const std::string log = folder + "/.files.trace";
+    Outcome o = shell(folder, "strace -f -qq -e trace=%file -o '" + log + "' " + command);
+    const std::string trace = readText(log);
+    std::remove(log.c_str());
+    EXPECT_FALSE(trace.empty()) << "strace wrote nothing";
+    for (const std::string tree : {std::string(VE_SOURCE_DIR) + "/", std::string(VE_BINARY_DIR) + "/"}) {
+        std::size_t at = trace.find(tree);
+        if (at != std::string::npos) {
+            const std::size_t start = trace.rfind('\n', at) + 1;
+            ADD_FAILURE() << "the packed program reached into " << tree << ":\n"
+                          << trace.substr(start, trace.find('\n', at) - start);
+        }
+    }
+    return o;
+}
+
+void expectSameFrames(const std::string& got, const std::string& expected,
+                      std::initializer_list<const char*> frames)
+{
+    for (const char* frame : frames) {
+        RgbaImage a, b;
+        ASSERT_TRUE(readPng(got + "/" + frame, a)) << got << "/" << frame;
+        ASSERT_TRUE(readPng(expected + "/" + frame, b)) << expected << "/" << frame;
+        // The scene's shadows leave a few edge pixels that vary from run to
+        // run; anything the packing could break shows on far more.
+        const ImageComparison r = compareImages(a, b, 8, 0.001);
+        EXPECT_TRUE(r.match) << frame << ": " << r.differingPixels << " pixels differ, by up to "
+                             << r.maxChannelDifference;
+    }
+}
+
 } // namespace
 
 TEST(PackedDemoProcess, PlaysFrameForFrameLikeTheLooseDemo)
@@ -77,14 +119,84 @@ TEST(PackedDemoProcess, PlaysFrameForFrameLikeTheLooseDemo)
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
         EXPECT_EQ(shell(tmp.path(), "unzip -tqq '" + zip + "'").code, 0);
+        // The engine's own shaders travel with the demo.
+        EXPECT_EQ(shell(tmp.path(), "unzip -l '" + zip + "' | grep -q ' shaders/LppFinalPass.hlsl$'").code, 0);
 
-        o = shell(alone, "./party" + CAPTURE);
+        o = shellOutsideTheTree(alone, "./party" + CAPTURE);
         ASSERT_EQ(o.code, 0) << o.output;
         EXPECT_EQ(o.output.find("ERROR"), std::string::npos) << o.output;
         for (const char* frame : {"frame_000010.png", "frame_000026.png", "frame_000060.png"})
             EXPECT_EQ(readText(alone + "/frames/" + frame), readText(tmp.path() + "/loose/" + frame))
                 << frame;
     }
+}
+
+TEST(PackedDemoProcess, PackedSceneShowsLikeTheLooseSceneAndGivesItsSourcesBack)
+{
+    TempFolder tmp;
+    // The example scenes with the LightWave sources an artist keeps beside them.
+    const std::string scenes = tmp.path() + "/scenes";
+    fs::copy(std::string(VE_SOURCE_DIR) + "/examples/scenes", scenes);
+    tmp.write("scenes/scene_backup/room.lws", "LWSC\n3\n");
+    tmp.write("scenes/scene_backup/crate.lwo", "FORM LWO2");
+    Outcome o = shell(scenes, VORN + " room.vorn -capture '" + tmp.path() +
+                                  "/loose/' -capturefps 2 -capturesize 160x120");
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_NE(o.output.find("Captured 21 frames"), std::string::npos) << o.output;
+
+    const std::string alone = tmp.path() + "/alone";
+    fs::create_directories(alone);
+    o = shell(tmp.path(), VORN + " -demoexe room '" + scenes + "/room.vorn'");
+    ASSERT_EQ(o.code, 0) << o.output;
+    fs::copy_file(tmp.path() + "/room", alone + "/room");
+    o = shellOutsideTheTree(alone, "./room" + CAPTURE);
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_EQ(o.output.find("ERROR"), std::string::npos) << o.output;
+    expectSameFrames(alone + "/frames", tmp.path() + "/loose",
+                     {"frame_000000.png", "frame_000010.png", "frame_000020.png"});
+
+    o = shell(alone, "./room -extract");
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_EQ(readText(alone + "/ExeExtract/Scenes/room.lws"), "LWSC\n3\n");
+    EXPECT_EQ(readText(alone + "/ExeExtract/Objects/crate.lwo"), "FORM LWO2");
+    EXPECT_EQ(readText(alone + "/ExeExtract/Images/tiles.png"), readText(scenes + "/tiles.png"));
+    // The engine's shaders are no source of the scene.
+    EXPECT_FALSE(fs::exists(alone + "/ExeExtract/Images/LppFinalPass.hlsl"));
+}
+
+TEST(PackedDemoProcess, ShaderPackHoldsTheEngineShadersAndRunsNothing)
+{
+    TempFolder tmp;
+    Outcome o = shell(tmp.path(), VORN + " -exersc viewer");
+    ASSERT_EQ(o.code, 0) << o.output;
+    EXPECT_NE(fs::status(tmp.path() + "/viewer").permissions() & fs::perms::owner_exec, fs::perms::none);
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(platformReadPayload(tmp.path() + "/viewer", VE_RESOURCE_DEMO, bytes));
+    ASSERT_TRUE(platformReadPayload(tmp.path() + "/viewer", VE_RESOURCE_SHADERS, bytes));
+    const std::string zip = tmp.path() + "/shaders.zip";
+    std::ofstream(zip, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(shell(tmp.path(), "unzip -tqq shaders.zip").code, 0);
+    o = shell(tmp.path(), "unzip -Z1 shaders.zip");
+    for (const char* entry : {"shaders/LppFinalPass.hlsl", "shaders/UberShader.hlsl"})
+        EXPECT_NE(o.output.find(entry), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("shadersCache/"), std::string::npos) << o.output;
+    // Nothing reads the shader pack: the copy is a plain program, which
+    // opens the file it is given.
+    o = shell(tmp.path(), "./viewer missing.vorn");
+    EXPECT_EQ(o.code, 255) << o.output;
+    EXPECT_NE(o.output.find("Cannot open 'missing.vorn'"), std::string::npos) << o.output;
+}
+
+TEST(PackedDemoProcess, AMissingEngineFileIsNamed)
+{
+    TempFolder tmp;
+    fs::copy_file(VE_VORN_EXE, tmp.path() + "/vorn");
+    const Outcome o = shell(std::string(VE_SOURCE_DIR) + "/examples/scenes",
+                            "'" + tmp.path() + "/vorn' room.vorn -capture '" + tmp.path() +
+                                "/frames/' -capturefps 1 -capturesize 160x120");
+    EXPECT_NE(o.output.find("Missing engine file LppDepthClear.hlsl"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(tmp.path()), std::string::npos) << o.output;
 }
 
 TEST(PackedDemoProcess, ADemoThatFailsToLoadIsReportedAsSuch)

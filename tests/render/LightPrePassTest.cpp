@@ -4,6 +4,7 @@
 // camera effects at their stages.
 #include "base/Reporter.h"
 #include "engine/Engine.h"
+#include "engine/EngineContext.h"
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
 #include "mesh/CVeObjects.h"
@@ -14,6 +15,7 @@
 #include "render/LppPassCallBack.h"
 #include "render/LppFrame.h"
 #include "render/RendererHooks.h"
+#include "render/RenderPass.h"
 #include "surface/SurfaceState.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -149,6 +152,29 @@ const char* kShowAlpha = "//[VORN_BEGIN]\n//title ShowAlpha\n//function vertexMa
                          "float4 ps_main(VSOut i) : COLOR0\n"
                          "{ float a = tex2D(Source, i.uv).a; return float4(a, a, a, 1.0); }\n";
 
+// A surface effect of the pre-pass: lit by the light target it takes as a
+// preset input, tinted magenta.
+const char* kLitEffect = "//[VORN_BEGIN]\n//title LitByLights\n//function vertexMain : vs_main\n"
+                         "//function pixelMain : ps_main\n//config render : lpp\n"
+                         "//texture 0 : LightRTT; preset\n"
+                         "//float4x4 WorldViewProjection : WorldViewProjection;\n//[VORN_END]\n"
+                         "float4x4 WorldViewProjection;\n"
+                         "sampler2D LightMap : register(s0);\n"
+                         "struct VSOut { float4 pos : POSITION; float4 clip : TEXCOORD0; };\n"
+                         "VSOut vs_main(float4 pos : POSITION)\n"
+                         "{ VSOut o; o.pos = mul(pos, WorldViewProjection); o.clip = o.pos; return o; }\n"
+                         "float4 ps_main(VSOut i) : COLOR0\n"
+                         "{ float3 l = tex2D(LightMap, i.clip.xy / i.clip.w * 0.5 + 0.5).rgb;\n"
+                         "  return float4(l * float3(1.0, 0.3, 1.0) + float3(0.08, 0.0, 0.08), 0.0); }\n";
+
+// A surface effect that lights itself: flat yellow, outside the pre-pass.
+const char* kFlatEffect = "//[VORN_BEGIN]\n//title Flat\n//function vertexMain : vs_main\n"
+                          "//function pixelMain : ps_main\n//config render : forward\n"
+                          "//float4x4 WorldViewProjection : WorldViewProjection;\n//[VORN_END]\n"
+                          "float4x4 WorldViewProjection;\n"
+                          "float4 vs_main(float4 pos : POSITION) : POSITION { return mul(pos, WorldViewProjection); }\n"
+                          "float4 ps_main() : COLOR0 { return float4(1.0, 0.85, 0.1, 0.0); }\n";
+
 void keyLights()
 {
     CVeLights* lights = veLights();
@@ -169,11 +195,13 @@ protected:
     {
         const fs::path base = testFolder("light_pre_pass");
         // Transparent surfaces draw with the default uber program.
-        fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", base / "UberShader.hlsl",
+        fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
             fs::copy_options::overwrite_existing);
         for (const char* stage : {"lightpost", "solidpost", "prepost", "forward"})
             writeFile(base / "shaders" / (std::string("Invert_") + stage + ".hlsl"), invertEffect(stage));
         writeFile(base / "shaders" / "ShowAlpha.hlsl", kShowAlpha);
+        writeFile(base / "shaders" / "LitByLights.hlsl", kLitEffect);
+        writeFile(base / "shaders" / "Flat.hlsl", kFlatEffect);
         startEngine(base);
     }
     static void TearDownTestSuite() { stopEngine(); }
@@ -227,6 +255,146 @@ TEST_F(LightPrePass, OneLightOfEachKind)
         EXPECT_TRUE(matchesReference(image, "render", shadows ? "lpp_lights_shadowed" : "lpp_lights"));
     }
     EXPECT_FALSE(capture.contains("failed")) << capture.all();
+}
+
+// A point light close to the camera (inside its volume's margin, so drawn
+// over the screen) lights only the pixels it reaches: the scissored quad
+// must leave nothing of its light outside the rectangle.
+TEST_F(LightPrePass, CloseLightDrawnOverItsScreenRectangle)
+{
+    CVeLights* lights = veLights();
+    ASSERT_EQ(lights->MakeLight(1), 0);
+    // 4.5 units along the view from the camera, reach 4: inside 1.15 x 4
+    // plus the near value, but wholly in front of the near plane.
+    lights->SetPointLight(1, 0, 2.17f, 1.11f);
+    lights->SetLightRange(1, 4);
+    lights->ColorLight(1, 0xFFE0A0);
+    lights->ColorAmbientLight(0x101010);
+    const RgbaImage image = frame();
+    EXPECT_EQ(veLppFrameStats().quads, 1);
+    EXPECT_TRUE(matchesReference(image, "render", "lpp_close_point"));
+}
+
+// The screen rectangle of a light's reach holds every point of its sphere,
+// is smaller than the screen for a far small sphere, and is refused for a
+// sphere that reaches the near plane.
+TEST(LightPrePassBounds, ScreenRectangleHoldsTheSphere)
+{
+    core::matrix4 projection;
+    projection.buildProjectionMatrixPerspectiveFovLH(core::PI / 2.5f, 4.0f / 3.0f, 1.0f, 3000.0f);
+    struct Case { float x, y, z, reach; bool expected; } cases[] = {
+        {0, 0, 20, 3, true}, {-9, 5, 14, 2, true}, {30, -20, 25, 6, true}, {0, 0, 3, 2.5f, false}};
+    for (const Case& c : cases) {
+        const float centre[3] = {c.x, c.y, c.z};
+        int rect[4] = {};
+        ASSERT_EQ(veLightScreenRect(projection.pointer(), centre, c.reach, 1.0f, 640, 480, rect), c.expected);
+        if (!c.expected)
+            continue;
+        EXPECT_LT((rect[2] - rect[0]) * (rect[3] - rect[1]), 640 * 480);
+        for (int i = 0; i < 400; ++i) {
+            // Points spread over the sphere.
+            const float a = float(i) * 2.39996f, h = 1.0f - 2.0f * (float(i) + 0.5f) / 400.0f;
+            const float ring = std::sqrt(1.0f - h * h);
+            core::vector3df p(c.x + c.reach * ring * std::cos(a), c.y + c.reach * ring * std::sin(a), c.z + c.reach * h);
+            float v[4] = {p.X, p.Y, p.Z, 1};
+            projection.multiplyWith1x4Matrix(v);
+            const float px = (v[0] / v[3] * 0.5f + 0.5f) * 640, py = (v[1] / v[3] * 0.5f + 0.5f) * 480;
+            if (px < 0 || px > 640 || py < 0 || py > 480)
+                continue; // off screen
+            EXPECT_GE(px, float(rect[0]));
+            EXPECT_LE(px, float(rect[2]));
+            EXPECT_GE(py, float(rect[1]));
+            EXPECT_LE(py, float(rect[3]));
+        }
+    }
+}
+
+// Surface effects in a pre-pass frame: an "lpp" effect is in the depth pass
+// and reads the light target through its preset input; a forward effect and
+// a surface kept out of the pre-pass are drawn with their own materials and
+// leave the depth and normal targets alone.
+TEST_F(LightPrePass, SurfaceEffectsAndExcludedSurfaces)
+{
+    keyLights();
+    CVeObjects* objects = veObjects();
+    SVeSurfaceRecord lit = surface("Lit", 1, 1, 1);
+    lit.shader.present = true;
+    lit.shader.file = "LitByLights.hlsl";
+    SVeSurfaceRecord flat = surface("Flat", 1, 1, 1);
+    flat.shader.present = true;
+    flat.shader.file = "Flat.hlsl";
+    // The middle and right cubes again, with the effects.
+    const SVeSurfaceRecord* records[] = {&lit, &flat};
+    for (int id = 3; id <= 4; ++id) {
+        objects->DeleteObject(id);
+        ASSERT_EQ(objects->LoadObject((kData + "cube.x").c_str(), id), 0);
+        ASSERT_EQ(objects->setObjectSurfaces(id, 1, records[id - 3]), 0) << capture.all();
+        objects->PositionObject(id, float(id - 3) * 2.6f, 0, 6);
+        objects->RotateObject(id, 0, 30.0f * float(id - 2), 0);
+    }
+    objects->find(2)->surfaces[0]->excludeFromLightPrePass = true;
+
+    const RgbaImage image = frame();
+    const SVeLppFrameStats& stats = veLppFrameStats();
+    EXPECT_EQ(stats.depthMaterials, 2); // the floor and the lpp effect
+    EXPECT_EQ(stats.effectMaterials, 2);
+    EXPECT_EQ(stats.colourMaterials, 1); // the floor
+    EXPECT_TRUE(matchesReference(image, "render", "lpp_surface_effects"));
+    EXPECT_FALSE(capture.contains("failed")) << capture.all();
+    EXPECT_FALSE(capture.contains("can't load texture")) << capture.all();
+}
+
+// Irrlicht's own nodes (a mesh node, a billboard) are drawn in pre-pass
+// frames with their own materials: the solid one after the colour pass, the
+// transparent one in the transparent pass.
+TEST_F(LightPrePass, PlainIrrlichtNodesAreDrawn)
+{
+    keyLights();
+    scene::ISceneManager* smgr = veSceneManager();
+    scene::IMesh* sphereMesh = smgr->getGeometryCreator()->createSphereMesh(0.6f, 12, 12);
+    smgr->getMeshManipulator()->setVertexColors(sphereMesh, video::SColor(255, 40, 200, 90));
+    scene::IMeshSceneNode* sphere = smgr->addMeshSceneNode(sphereMesh, nullptr, -1, core::vector3df(1.3f, 1.9f, 5));
+    sphereMesh->drop();
+    ASSERT_NE(sphere, nullptr);
+    sphere->getMaterial(0).Lighting = false;
+    scene::IBillboardSceneNode* billboard =
+        smgr->addBillboardSceneNode(nullptr, core::dimension2df(1.6f, 1.6f), core::vector3df(-1.4f, 2.0f, 4.5f));
+    ASSERT_NE(billboard, nullptr);
+    billboard->setMaterialTexture(0, veDriver()->getTexture((kData + "checker.png").c_str()));
+    billboard->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
+    billboard->setMaterialFlag(video::EMF_LIGHTING, false);
+
+    const RgbaImage image = frame();
+    sphere->remove();
+    billboard->remove();
+    EXPECT_TRUE(matchesReference(image, "render", "lpp_plain_nodes"));
+}
+
+// The eye path of a stereo frame: the passes return the image as a texture
+// and leave the back buffer alone; the image is the mono frame's.
+TEST_F(LightPrePass, EyeImageComesBackAsTexture)
+{
+    keyLights();
+    const RgbaImage mono = frame();
+    ASSERT_TRUE(beginRendering());
+    SVeEngineContext& ctx = veContext();
+    ctx.driver->setRenderTarget(nullptr, true, true, video::SColor(255, 255, 0, 255));
+    veCollectRenderLists(ctx);
+    video::ITexture* eye = renderLightPrePassFrame(ctx, true, nullptr);
+    veCollectedLists().clear();
+    ASSERT_NE(eye, nullptr);
+    ctx.driver->setRenderTarget(nullptr, false, false);
+    SVeFrameCapture untouched;
+    veReadBackBuffer(ctx.width, ctx.height, untouched);
+    ASSERT_FALSE(untouched.rgba.empty());
+    EXPECT_EQ(untouched.rgba[0], 255);
+    EXPECT_EQ(untouched.rgba[1], 0);
+    EXPECT_EQ(untouched.rgba[2], 255);
+    ctx.driver->draw2DImage(eye, core::position2di(0, 0));
+    SVeFrameCapture shown;
+    veReadBackBuffer(ctx.width, ctx.height, shown);
+    EXPECT_TRUE(compareImages(frameToImage(std::move(shown)), mono, 8, 0.001).match);
+    Sync(); // ends the frame
 }
 
 // A spot light's shadow with the smallest and the largest filter.

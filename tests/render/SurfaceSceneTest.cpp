@@ -38,7 +38,7 @@ protected:
         // variants are cached beside it, in the build tree.
         const std::filesystem::path base = std::filesystem::path(VE_BINARY_DIR) / "test-data" / "surface_scene";
         std::filesystem::create_directories(base);
-        std::filesystem::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", base / "UberShader.hlsl",
+        std::filesystem::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
             std::filesystem::copy_options::overwrite_existing);
         SVeEngineHooks hooks;
         hooks.setupRenderer = veRendererSetupHook;

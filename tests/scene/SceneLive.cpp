@@ -54,7 +54,7 @@ void startTestEngine(int width, int height)
         return;
     const fs::path base = liveFolder();
     fs::create_directories(base);
-    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/UberShader.hlsl", base / "UberShader.hlsl",
+    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
                   fs::copy_options::overwrite_existing);
     SVeEngineHooks hooks;
     hooks.setupRenderer = veRendererSetupHook;
