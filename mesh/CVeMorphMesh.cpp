@@ -665,7 +665,10 @@ void CVeMorphMesh::skinRange(u32 b, u32 begin, u32 end, float* box)
         active[actives++] = {first, m.vertex.data() + m.vertex.size(), m.delta.data() + (first - m.vertex.data()) * 8,
             _mm_set1_ps(lastWeights_[i])};
     }
-    __m128 lo = _mm_loadu_ps(box), hi = _mm_loadu_ps(box + 3);
+    // The box holds six floats: each half is widened to a full register
+    // here rather than read past its end (the fourth lane is never kept).
+    const float l0[4] = {box[0], box[1], box[2], box[2]}, h0[4] = {box[3], box[4], box[5], box[5]};
+    __m128 lo = _mm_loadu_ps(l0), hi = _mm_loadu_ps(h0);
     for (u32 v = begin; v < end; ++v) {
         __m128 p = _mm_loadu_ps(r.at(v)), nrm = _mm_loadu_ps(r.at(v) + 4);
         for (int a = 0; a < actives; ++a) {

@@ -222,12 +222,12 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
         delete program;
         return entry;
     }
+    // The material renderer took its own reference: it alone keeps the
+    // callback from here on.
+    callback->drop();
     program->materialType = type;
     entry.program = program;
-    // The material renderer holds its own reference, which lives as long as
-    // the driver does.
     entry.callback = callback;
-    callback->drop();
     entry.materialType = type;
     return entry;
 }
@@ -266,9 +266,9 @@ void compileStartShaders(LightPrePassRenderer& r)
 
 void freeShader(SVePassShader& s)
 {
-    // The material type stays with the driver, which holds the callback's
-    // only reference until the device goes (the renderer gave its own up
-    // when the material was made).
+    // The material type stays with the driver, which keeps the callback;
+    // the program it reads goes with the renderer, after which nothing
+    // draws with these material types again.
     delete s.program;
     s = SVePassShader();
 }

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +34,15 @@ namespace {
 
 const std::string kData = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
 
+// The engine's base folder (its shader cache goes there), away from
+// wherever the test is run from.
+std::string baseFolder()
+{
+    const std::filesystem::path dir = std::filesystem::path(VE_BINARY_DIR) / "test-data" / "object_viewer";
+    std::filesystem::create_directories(dir);
+    return dir.string() + "/";
+}
+
 uint32_t gNow = 0;
 uint32_t fakeClock() { return gNow; }
 
@@ -41,6 +51,7 @@ protected:
     static void SetUpTestSuite()
     {
         SetupParams p;
+        p.baseFolder = baseFolder();
         p.width = 320;
         p.height = 240;
         p.lightPrePass = 0;
@@ -236,6 +247,7 @@ TEST(ObjectViewerLightPrePass, SamePicturesAsThePlainPath)
     hooks.drawLightPrePass = veRenderLightPrePassFrame;
     veSetEngineHooks(hooks);
     SetupParams p;
+    p.baseFolder = baseFolder();
     p.width = 320;
     p.height = 240;
     p.lightPrePass = 1;

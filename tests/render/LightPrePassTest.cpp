@@ -12,6 +12,7 @@
 #include "render/CVeLights.h"
 #include "render/CameraEffects.h"
 #include "render/LightPrePassRenderer.h"
+#include "render/LppPassCallBack.h"
 #include "render/LppFrame.h"
 #include "render/RendererHooks.h"
 #include "render/RenderPass.h"
@@ -228,6 +229,8 @@ TEST_F(LightPrePass, OneLightOfEachKind)
     EXPECT_TRUE(r.colourPass[0].ok()); // plain colours
     EXPECT_TRUE(r.colourPass[1].ok()); // with a colour map
     EXPECT_FALSE(r.colourPass[2].attempted);
+    ASSERT_NE(r.depthPass[0].callback, nullptr);
+    EXPECT_EQ(r.depthPass[0].callback->getReferenceCount(), 1) << "kept by its material alone";
     CVeLights* lights = veLights();
     ASSERT_EQ(lights->MakeLight(1), 0);
     lights->SetPointLight(1, -3, 1.5f, 4);

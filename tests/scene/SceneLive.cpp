@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,13 +38,21 @@ std::string motion(const std::string& item, float x, float y, float z)
            constant("Position.Z", z) + "}\n";
 }
 
+// Each test program keeps its own folder: programs that run side by side
+// would otherwise rewrite each other's shader copy and shader cache while
+// the other reads them.
+fs::path liveFolder()
+{
+    return fs::path(VE_BINARY_DIR) / "test-data" / "scene_live" / program_invocation_short_name;
+}
+
 } // namespace
 
 void startTestEngine(int width, int height)
 {
     if (IsSetup())
         return;
-    const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / "scene_live";
+    const fs::path base = liveFolder();
     fs::create_directories(base);
     fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
                   fs::copy_options::overwrite_existing);
@@ -72,7 +81,7 @@ void stopTestEngine()
 
 std::string scratchFolder(const std::string& name)
 {
-    const fs::path dir = fs::path(VE_BINARY_DIR) / "test-data" / "scene_live" / name;
+    const fs::path dir = liveFolder() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string data = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";

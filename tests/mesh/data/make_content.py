@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the small test meshes and textures of this folder (run it here)."""
-import math, struct, zlib
+"""Writes the small test meshes and textures of this folder, wherever it is run from."""
+import math, os, struct, zlib
+
+# Every file goes beside this script, never into the caller's folder.
+os.chdir(os.path.dirname(os.path.abspath(__file__)))
 
 def png(name, w, h, pixel):
     raw = b''.join(b'\0' + b''.join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
