@@ -53,7 +53,10 @@ Outcome shellOutsideTheTree(const std::string& folder, const std::string& comman
     if (!traced)
         return shell(folder, command);
     const std::string log = folder + "/.files.trace";
-    Outcome o = shell(folder, "strace -f -qq -e trace=%file -o '" + log + "' " + command);
+    // LeakSanitizer stops threads through ptrace, which strace already holds;
+    // the untraced runs of the same program still check for leaks.
+    Outcome o = shell(folder, "strace -f -qq -e trace=%file -o '" + log +
+                                  "' env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + command);
     const std::string trace = readText(log);
     std::remove(log.c_str());
     EXPECT_FALSE(trace.empty()) << "strace wrote nothing";
