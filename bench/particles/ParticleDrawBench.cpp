@@ -7,6 +7,7 @@
 // only a walk over them to both sides.
 // Needs a display: run under tools/with-xvfb.sh.
 
+#include "app/EngineLink.h"
 #include "engine/Engine.h"
 #include "engine/EngineContext.h"
 #include "engine/EngineHooks.h"
@@ -35,11 +36,7 @@ bool startEngine()
 {
     if (g_ready)
         return true;
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.setupFxEmitters = veFxEmittersSetupHook;
-    veSetEngineHooks(hooks);
+    appInstallEngineHooks();
     const std::filesystem::path base = std::filesystem::temp_directory_path() / "vorn-bench-particles";
     std::filesystem::create_directories(base);
     SetupParams p;

@@ -5,6 +5,7 @@
 // frame. Goals: each step at most 1.5, all together at most 3.
 // Needs a display: run under xvfb-run -a.
 
+#include "app/EngineLink.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "fs/FileLayer.h"
@@ -48,12 +49,7 @@ bool setUpScene()
 {
     // The engine's shaders, from the source tree's data folder.
     setProgramFolder(VE_SOURCE_DIR "/data/");
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.lightPrePassReady = veRenderLightPrePassReady;
-    hooks.drawLightPrePass = veRenderLightPrePassFrame;
-    veSetEngineHooks(hooks);
+    appInstallEngineHooks();
     const std::filesystem::path base = std::filesystem::temp_directory_path() / "vorn-bench-post";
     std::filesystem::create_directories(base);
     SetupParams p;

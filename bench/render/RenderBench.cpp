@@ -11,6 +11,7 @@
 // other work they follow the work done more closely than the wall clock.
 // Needs a display: run under xvfb-run -a.
 
+#include "app/EngineLink.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "mesh/CVeObjects.h"
@@ -53,12 +54,7 @@ double processSeconds()
 
 bool setUpScene()
 {
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.lightPrePassReady = veRenderLightPrePassReady;
-    hooks.drawLightPrePass = veRenderLightPrePassFrame;
-    veSetEngineHooks(hooks);
+    appInstallEngineHooks();
     const std::filesystem::path base = std::filesystem::temp_directory_path() / "vorn-bench-render";
     std::filesystem::create_directories(base);
     SetupParams p;
