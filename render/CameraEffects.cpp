@@ -41,7 +41,7 @@ video::ITexture* presetInput(LightPrePassRenderer& r, const std::string& name, v
 {
     struct Named { const char* name; video::ITexture* texture; };
     const Named inputs[] = {{"DepthRTT", r.depthRtt}, {"RandVec", r.randVec}, {"SourceRTT", source},
-        {"NormalRTT", r.normalRtt}, {"LightRTT", r.lightRtt}, {"GlowRTT", r.halfScreen[1]},
+        {"NormalRTT", r.normalRtt}, {"LightRTT", r.lightRtt}, {"GlowRTT", r.glowRtt ? r.glowRtt : r.halfScreen[1]},
         {"QuarterScreenR32F", r.quarterScreenR32F}, {"EighthScreenR32F", r.eighthScreenR32F}};
     for (const Named& n : inputs)
         if (strcasecmp(n.name, name.c_str()) == 0)
@@ -162,6 +162,18 @@ void veReleaseCameraEffects()
             freeEffect(e);
         }
     g_shown.clear();
+}
+
+bool cameraEffectsAt(int stage)
+{
+    if (!table())
+        return false;
+    for (int id : g_shown) {
+        auto* e = table()->lookupAs<SVeCameraEffect>(id);
+        if (e && e->program && e->program->renderMode() == stage)
+            return true;
+    }
+    return false;
 }
 
 video::ITexture* runCameraEffects(LightPrePassRenderer& r, int stage, video::ITexture* image, bool glowProcessing)

@@ -48,5 +48,7 @@ SShaderProgram* cameraEffectProgram(int id);
 irr::video::ITexture* runCameraEffects(LightPrePassRenderer& r, int stage, irr::video::ITexture* image,
     bool glowProcessing);
 
+// Whether a shown effect draws at `stage`.
+bool cameraEffectsAt(int stage);
 // Frees every camera effect (engine stop).
 void veReleaseCameraEffects();

@@ -49,6 +49,8 @@ struct LightPrePassRenderer {
     irr::video::ITexture* mlaaAreaMap = nullptr;
     irr::video::ITexture* smaaAreaMap = nullptr;
     irr::video::ITexture* smaaSearch = nullptr;
+    // Where the last glow chain left its blurred glow (the "GlowRTT" input).
+    irr::video::ITexture* glowRtt = nullptr;
 
     SVePassShader depthClear;
     SVePassShader depthPass[8];
@@ -58,7 +60,7 @@ struct LightPrePassRenderer {
     SVePassShader colourPass[64];
     std::vector<SVePassShader> reflectiveColourPass; // 512, compiled on demand
     SVePassShader reflectionPass[8];
-    SVePassShader post[18]; // the post-processing chain's shaders (VePostShader)
+    SVePassShader post[25]; // the post-processing chain's shaders (VePostShader)
 
     CScreenQuad* lightQuad = nullptr;
     CScreenQuad* spareQuad = nullptr;

@@ -691,10 +691,17 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         veGlSetSeparateAlpha(false);
 
     video::ITexture* current = runCameraEffects(r, VE_STAGE_PREPOST, r.backRtt[0], glow);
+    // The occlusion and the glow wait for the pass that writes the finished
+    // image when no step in between reads the image (or draws on it, for
+    // the occlusion), and no camera effect at the end of the chain might.
+    const bool mlaa = g_settings.antialias && !r.useSmaa && !r.hdr;
+    const bool foldGlow = !g_settings.dofOn && !mlaa && !cameraEffectsAt(VE_STAGE_FORWARD);
+    const bool foldOcclusion = foldGlow && lists.effect.empty() && !g_settings.reflectionOn;
+    SVePostFinish finish;
     if (glow)
         vePostGlowSource(r, current);
     if (g_settings.ssaoOn)
-        current = vePostAmbientOcclusion(r, current);
+        current = vePostAmbientOcclusion(r, current, foldOcclusion ? &finish : nullptr);
     driver->setRenderTarget(current, false, false);
 
     if (glow) {
@@ -716,19 +723,27 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     veSetRenderPass(VeRenderPass::SceneGraph);
 
     if (glow)
-        vePostGlow(r, current);
+        vePostGlow(r, current, foldGlow ? &finish : nullptr);
     if (g_settings.dofOn)
         current = vePostDepthOfField(r, current);
-    if (g_settings.antialias && !r.useSmaa && !r.hdr)
+    if (mlaa)
         current = vePostMlaa(r, current);
     current = runCameraEffects(r, VE_STAGE_FORWARD, current, glow);
-    if (g_settings.gammaOn)
-        current = vePostGamma(r, current);
-    if (g_settings.antialias && r.useSmaa) {
-        video::ITexture* smaa = vePostSmaa(r, current, toTexture ? nullptr : output, toTexture);
-        if (smaa != current) {
+    finish.gamma = g_settings.gammaOn;
+    const bool smaa = g_settings.antialias && r.useSmaa;
+    if (finish.any() && (smaa || toTexture)) {
+        // The anti-aliasing (or the caller) needs the finished image in a
+        // back buffer.
+        video::ITexture* o = current == r.backRtt[0] ? r.backRtt[1] : r.backRtt[0];
+        if (vePostFinish(r, current, finish, o))
+            current = o;
+        finish = SVePostFinish();
+    }
+    if (smaa) {
+        video::ITexture* smaaResult = vePostSmaa(r, current, toTexture ? nullptr : output, toTexture);
+        if (smaaResult != current) {
             clock.mark(g_stats, 4);
-            return smaa;
+            return smaaResult;
         }
     } else if (!g_settings.antialias) {
         static bool told = false;
@@ -738,6 +753,10 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         }
     }
 
+    if (!toTexture && finish.any() && vePostFinish(r, current, finish, output)) {
+        clock.mark(g_stats, 4);
+        return nullptr;
+    }
     if (toTexture) {
         clock.mark(g_stats, 4);
         return current;

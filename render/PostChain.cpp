@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -21,7 +23,24 @@ const char* const kFiles[VE_PS_COUNT] = {"DownSampleBlur.hlsl", "GlowAlphaMul.hl
     "ComposeUpSample.hlsl", "LightStreakMaxInt.hlsl", "LightStreakDraw.hlsl", "ssao.hlsl", "ssaoCombine.hlsl",
     "DofCocArtist.hlsl", "DofCocPhysical.hlsl", "Dof.hlsl", "Gamma.hlsl", "SMAA-1-LumaEdgeDetection.fx",
     "SMAA-2-BlendingWeightCalculation.fx", "SMAA-3-NeighborhoodBlending.fx", "MLAA-ColorEdgeDetection.fx",
-    "MLAA-BlendWeightCalculation.fx", "MLAA-NeighborhoodBlending.fx"};
+    "MLAA-BlendWeightCalculation.fx", "MLAA-NeighborhoodBlending.fx", "Dof.hlsl", "Gamma.hlsl", "Gamma.hlsl",
+    "Gamma.hlsl", "Gamma.hlsl", "Gamma.hlsl", "Gamma.hlsl"};
+// The switches of the variants (without the "USE_" prefix).
+const std::vector<std::string>& switches(VePostShader s)
+{
+    static const std::vector<std::string> none, compose{"COMPOSE"}, ao{"AO"}, glow{"GLOW"}, aoGlow{"AO", "GLOW"},
+        linearAo{"LINEAR", "AO"}, linearGlow{"LINEAR", "GLOW"}, linearAoGlow{"LINEAR", "AO", "GLOW"};
+    switch (s) {
+    case VE_PS_DOF_COMPOSE: return compose;
+    case VE_PS_FINISH_AO: return ao;
+    case VE_PS_FINISH_GLOW: return glow;
+    case VE_PS_FINISH_AO_GLOW: return aoGlow;
+    case VE_PS_FINISH_LINEAR_AO: return linearAo;
+    case VE_PS_FINISH_LINEAR_GLOW: return linearGlow;
+    case VE_PS_FINISH_LINEAR_AO_GLOW: return linearAoGlow;
+    default: return none;
+    }
+}
 static_assert(sizeof(LightPrePassRenderer::post) / sizeof(SVePassShader) == VE_PS_COUNT, "one entry per shader");
 
 // Compiles the shaders of a step on its first use; false while any of them
@@ -30,7 +49,7 @@ bool ready(LightPrePassRenderer& r, std::initializer_list<VePostShader> shaders)
 {
     bool ok = true;
     for (VePostShader s : shaders)
-        ok = veLppShader(r.post[s], kFiles[s], {}, true).ok() && ok;
+        ok = veLppShader(r.post[s], kFiles[s], switches(s), true).ok() && ok;
     return ok;
 }
 
@@ -52,6 +71,10 @@ struct Draw {
     // 0 no depth test; 1 marks the drawn pixels in the depth buffer; 2
     // draws only the marked pixels.
     int mask = 0;
+    // Layers read without filtering (bit per layer): a read at the texel's
+    // own place needs none, and a filtered read costs a software renderer
+    // four.
+    unsigned nearest = 0;
 };
 
 // One full-screen draw of a chain shader with the given layers (the
@@ -62,8 +85,10 @@ void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::I
     driver->setRenderTarget(d.target, d.clear, d.clear && d.mask == 1, video::SColor(0));
     video::SMaterial& m = r.postQuad->getMaterial();
     u32 layer = 0;
-    for (video::ITexture* t : layers)
+    for (video::ITexture* t : layers) {
+        m.TextureLayer[layer].BilinearFilter = !(d.nearest & (1u << layer));
         m.TextureLayer[layer++].Texture = t;
+    }
     for (; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
         m.TextureLayer[layer].Texture = nullptr;
     const video::ITexture* first = *layers.begin();
@@ -85,6 +110,8 @@ void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::I
     m.ZWriteEnable = false;
     m.MaterialTypeParam = 0;
     m.BlendOperation = video::EBO_NONE;
+    for (u32 l = 0; l < video::MATERIAL_MAX_TEXTURES; ++l)
+        m.TextureLayer[l].BilinearFilter = true;
     ++veLppFrameStatsMutable().postPasses;
 }
 
@@ -168,15 +195,11 @@ void copy(video::ITexture* from, video::ITexture* to)
 void antialias(LightPrePassRenderer& r, bool smaa, video::ITexture* image, video::ITexture* edges,
     video::ITexture* weights, video::ITexture* result)
 {
-    video::SMaterial& m = r.postQuad->getMaterial();
-    draw(r, {smaa ? VE_PS_SMAA_EDGES : VE_PS_MLAA_EDGES, edges, true, false, 1}, {image});
-    if (smaa) {
-        m.TextureLayer[2].BilinearFilter = false;
-        draw(r, {VE_PS_SMAA_WEIGHTS, weights, true, false, 2}, {edges, r.smaaAreaMap, r.smaaSearch});
-        m.TextureLayer[2].BilinearFilter = true;
-    } else {
+    draw(r, {smaa ? VE_PS_SMAA_EDGES : VE_PS_MLAA_EDGES, edges, true, false, 1, 1u}, {image});
+    if (smaa)
+        draw(r, {VE_PS_SMAA_WEIGHTS, weights, true, false, 2, 4u}, {edges, r.smaaAreaMap, r.smaaSearch});
+    else
         draw(r, {VE_PS_MLAA_WEIGHTS, weights, true, false, 2}, {edges, r.mlaaAreaMap});
-    }
     copy(image, result);
     draw(r, {smaa ? VE_PS_SMAA_BLEND : VE_PS_MLAA_BLEND, result, false, false, 2}, {image, weights});
 }
@@ -194,7 +217,7 @@ void vePostGlowSource(LightPrePassRenderer& r, video::ITexture* current)
     markStep(VE_STEP_GLOW_SOURCE);
 }
 
-video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, video::ITexture* current)
+video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish* finish)
 {
     if (!ready(r, {VE_PS_SSAO, VE_PS_GAUSSIAN, VE_PS_SSAO_COMBINE}))
         return current;
@@ -204,33 +227,42 @@ video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, video::ITexture
     setFloat("DEPTH_ALIASING_EPISILON", s.ssao[2]);
     setFloat("SSAO_OUTPUT_MULTIPLIER", s.ssao[3]);
     // The occlusion is found at half size straight away: it is blurred at
-    // half size next, and a quarter of the pixels cost a quarter. The
-    // result goes to the other back buffer, so the current image stays
-    // readable for the combine.
-    video::ITexture* out = other(r, current);
+    // half size next, and a quarter of the pixels cost a quarter.
     video::SMaterial& m = r.postQuad->getMaterial();
     m.TextureLayer[1].TextureWrapU = m.TextureLayer[1].TextureWrapV = video::ETC_REPEAT;
-    draw(r, {VE_PS_SSAO, r.halfScreen[0]}, {r.depthRtt, r.randVec});
+    draw(r, {VE_PS_SSAO, r.halfScreen[0], false, false, 0, 2u}, {r.depthRtt, r.randVec});
     m.TextureLayer[1].TextureWrapU = m.TextureLayer[1].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+    // One blur each way: the noise of four random pairs is gone after it.
+    // Each pass lifts the occlusion by its intensity; both passes together
+    // lift it as much as two rounds at 1.068 would.
     video::ITexture* half[2] = {r.halfScreen[1], r.halfScreen[0]};
-    blur(r, half, 6.0f, 1.068f);
-    blur(r, half, 6.0f, 1.068f);
-    draw(r, {VE_PS_SSAO_COMBINE, out}, {current, r.halfScreen[0]});
+    blur(r, half, 6.0f, 1.068f * 1.068f);
     markStep(VE_STEP_SSAO);
+    if (finish) {
+        finish->occlusion = r.halfScreen[0];
+        return current;
+    }
+    // The result goes to the other back buffer, so the current image stays
+    // readable for the combine.
+    video::ITexture* out = other(r, current);
+    draw(r, {VE_PS_SSAO_COMBINE, out, false, false, 0, 1u}, {current, r.halfScreen[0]});
     return out;
 }
 
-void vePostGlow(LightPrePassRenderer& r, video::ITexture* current)
+void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish* finish)
 {
     if (!ready(r, {VE_PS_GLOW_ALPHA, VE_PS_DOWNSAMPLE, VE_PS_GAUSSIAN, VE_PS_COMPOSE}))
         return;
     const SVeLppSettings& s = veLppSettings();
-    draw(r, {VE_PS_GLOW_ALPHA, r.halfScreen[1]}, {r.halfScreen[2]});
+    // The glow starts at a quarter of the screen: the colour weighted by
+    // the glow mask, halved on the way. The half level's own blur is left
+    // out (the quarter level, half as strong again, stands for both): at half
+    // size it cost more than all smaller levels together.
+    draw(r, {VE_PS_GLOW_ALPHA, r.quarterScreen[1]}, {r.halfScreen[2]});
     const float f = s.glowRadius * 2.0f * 0.0625f;
     const float w0 = std::clamp(f * 0.5f - 1.0f, 0.0f, 1.0f);
     const float w1 = std::clamp(f * 0.5f - 1.5f, 0.0f, 1.0f);
     const float w2 = std::clamp(f * 0.5f - 2.0f, 0.0f, 1.0f);
-    draw(r, {VE_PS_DOWNSAMPLE, r.quarterScreen[1]}, {r.halfScreen[1]});
     if (w0 != 0)
         draw(r, {VE_PS_DOWNSAMPLE, r.eighthScreen[1]}, {r.quarterScreen[1]});
     if (w1 != 0)
@@ -243,18 +275,21 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current)
         blur(r, r.sixteenthScreen, 8.0f * f, w1);
     if (w0 != 0)
         blur(r, r.eighthScreen, 4.0f * f, w0);
-    blur(r, r.quarterScreen, 2.0f * f, 1.0f);
-    blur(r, r.halfScreen, f, 1.0f);
+    blur(r, r.quarterScreen, 2.0f * f, 1.5f);
     if (w2 != 0)
         compose(r, r.thirtySecondScreen[1], r.sixteenthScreen[1], 1.0f);
     if (w1 != 0)
         compose(r, r.sixteenthScreen[1], r.eighthScreen[1], 1.0f);
     if (w0 != 0)
         compose(r, r.eighthScreen[1], r.quarterScreen[1], 1.0f);
-    compose(r, r.quarterScreen[1], r.halfScreen[1], 1.0f);
+    video::ITexture* glow = r.quarterScreen[1];
     markStep(VE_STEP_GLOW);
 
     if (s.streakOn && ready(r, {VE_PS_STREAK_MAX, VE_PS_STREAK_DRAW})) {
+        // The streaks need both quarter targets: the glow moves up to
+        // halfScreen[1] (a scaled copy) and the streaks are added there.
+        copy(r.quarterScreen[1], r.halfScreen[1]);
+        glow = r.halfScreen[1];
         const float* v = s.streak;
         setFloat2("limitalpha", std::clamp(v[0] - 0.02f, 0.0f, 1.0f), std::clamp(v[0] + 0.02f, 0.0f, 1.0f));
         setFloat2("limitcolor", std::clamp(v[4] - 0.01f, 0.0f, 1.0f), std::clamp(v[4] + 0.01f, 0.0f, 1.0f));
@@ -276,23 +311,34 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current)
         compose(r, r.quarterScreen[1], r.halfScreen[1], v[10]);
         markStep(VE_STEP_STREAK);
     }
-    compose(r, r.halfScreen[1], current, s.glowIntensity);
+    r.glowRtt = glow;
+    if (finish) {
+        finish->glow = glow;
+        finish->glowIntensity = s.glowIntensity;
+        return;
+    }
+    compose(r, glow, current, s.glowIntensity);
 }
 
 video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* current)
 {
     const SVeLppSettings& s = veLppSettings();
     const VePostShader coc = s.advancedDofOn ? VE_PS_COC_ARTIST : VE_PS_COC_PHYSICAL;
-    if (!ready(r, {coc, VE_PS_DOF}))
+    if (!ready(r, {coc, VE_PS_DOF, VE_PS_DOF_COMPOSE}))
         return current;
+    // The blur runs at half size (a quarter of the pixels, so twice the
+    // taps for half the price), in the half targets the glow leaves alone
+    // ([1] may hold the glow for the camera effects); a full-size pass
+    // then mixes the sharp image with the blurred one by the circle.
     video::ITexture* t = other(r, current);
     const float radiusScale = s.advancedDofOn ? s.dofRadiusScale : 1.0f;
-    draw(r, {coc, r.backRtt[2]}, {current, r.depthRtt});
+    draw(r, {coc, r.halfScreen[0]}, {current, r.depthRtt});
     setFloat("radiusScale", radiusScale);
     setFloat("angle", 0.0f);
-    draw(r, {VE_PS_DOF, current}, {r.backRtt[2], r.depthRtt});
+    draw(r, {VE_PS_DOF, r.halfScreen[2], false, false, 0, 1u}, {r.halfScreen[0]});
     setFloat("angle", 1.0471976f);
-    draw(r, {VE_PS_DOF, t}, {current, r.depthRtt});
+    draw(r, {VE_PS_DOF, r.halfScreen[0], false, false, 0, 1u}, {r.halfScreen[2]});
+    draw(r, {VE_PS_DOF_COMPOSE, t, false, false, 0, 1u}, {current, r.halfScreen[0]});
     markStep(VE_STEP_DOF);
     return t;
 }
@@ -318,9 +364,35 @@ video::ITexture* vePostGamma(LightPrePassRenderer& r, video::ITexture* current)
     if (!ready(r, {VE_PS_GAMMA}))
         return current;
     video::ITexture* o = other(r, current);
-    draw(r, {VE_PS_GAMMA, o}, {current});
+    draw(r, {VE_PS_GAMMA, o, false, false, 0, 1u}, {current});
     markStep(VE_STEP_GAMMA);
     return o;
+}
+
+bool vePostFinish(LightPrePassRenderer& r, video::ITexture* current, const SVePostFinish& finish,
+    video::ITexture* target)
+{
+    static const VePostShader curved[4] = {VE_PS_GAMMA, VE_PS_FINISH_AO, VE_PS_FINISH_GLOW, VE_PS_FINISH_AO_GLOW};
+    static const VePostShader linear[4] = {VE_PS_COUNT, VE_PS_FINISH_LINEAR_AO, VE_PS_FINISH_LINEAR_GLOW,
+        VE_PS_FINISH_LINEAR_AO_GLOW};
+    const int index = (finish.occlusion ? 1 : 0) | (finish.glow ? 2 : 0);
+    const VePostShader shader = finish.gamma ? curved[index] : linear[index];
+    if (shader == VE_PS_COUNT || !ready(r, {shader})) {
+        // Done the ordinary way, in place.
+        if (finish.occlusion && ready(r, {VE_PS_SSAO_COMBINE})) {
+            video::ITexture* o = other(r, current);
+            draw(r, {VE_PS_SSAO_COMBINE, o, false, false, 0, 1u}, {current, finish.occlusion});
+            copy(o, current);
+        }
+        if (finish.glow && ready(r, {VE_PS_COMPOSE}))
+            compose(r, finish.glow, current, finish.glowIntensity);
+        return false;
+    }
+    setFloat("Intensity", finish.glowIntensity);
+    draw(r, {shader, target, false, false, 0, 1u}, {current, finish.glow, finish.occlusion});
+    if (finish.gamma)
+        markStep(VE_STEP_GAMMA);
+    return true;
 }
 
 video::ITexture* vePostSmaa(LightPrePassRenderer& r, video::ITexture* current, video::ITexture* output,

@@ -25,26 +25,54 @@ enum VePostStep : unsigned {
     VE_STEP_SMAA = 1u << 7,
 };
 
-// The chain's shaders, in the renderer's post table.
+// The chain's shaders, in the renderer's post table. The entries after
+// VE_PS_MLAA_BLEND are variants of the files before them: the depth of
+// field's full-size composite, and the finishing pass (the gamma shader
+// with the occlusion and the glow folded in, with or without the curve).
 enum VePostShader {
     VE_PS_DOWNSAMPLE, VE_PS_GLOW_ALPHA, VE_PS_GAUSSIAN, VE_PS_COMPOSE, VE_PS_STREAK_MAX, VE_PS_STREAK_DRAW,
     VE_PS_SSAO, VE_PS_SSAO_COMBINE, VE_PS_COC_ARTIST, VE_PS_COC_PHYSICAL, VE_PS_DOF, VE_PS_GAMMA,
     VE_PS_SMAA_EDGES, VE_PS_SMAA_WEIGHTS, VE_PS_SMAA_BLEND, VE_PS_MLAA_EDGES, VE_PS_MLAA_WEIGHTS, VE_PS_MLAA_BLEND,
+    VE_PS_DOF_COMPOSE,
+    VE_PS_FINISH_AO, VE_PS_FINISH_GLOW, VE_PS_FINISH_AO_GLOW, // with the curve
+    VE_PS_FINISH_LINEAR_AO, VE_PS_FINISH_LINEAR_GLOW, VE_PS_FINISH_LINEAR_AO_GLOW,
     VE_PS_COUNT
+};
+
+// Work left for the pass that writes the finished image: the occlusion to
+// darken the colour with, the glow to add (times its intensity), the
+// display curve. Each full-screen pass saved this way is a large part of a
+// frame on a software renderer.
+struct SVePostFinish {
+    irr::video::ITexture* occlusion = nullptr;
+    irr::video::ITexture* glow = nullptr;
+    float glowIntensity = 0;
+    bool gamma = false;
+    bool any() const { return occlusion || glow || gamma; }
 };
 
 // Glow source: the current image halved into halfScreen[2].
 void vePostGlowSource(LightPrePassRenderer& r, irr::video::ITexture* current);
 // Ambient occlusion over the current image; returns the new current image.
-irr::video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, irr::video::ITexture* current);
-// Glow pyramid, bloom and streaks composed onto the current image.
-void vePostGlow(LightPrePassRenderer& r, irr::video::ITexture* current);
+// With `finish` the darkening is left to the finishing pass (the current
+// image stays).
+irr::video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, irr::video::ITexture* current,
+    SVePostFinish* finish = nullptr);
+// Glow pyramid, bloom and streaks composed onto the current image, or with
+// `finish` left to the finishing pass.
+void vePostGlow(LightPrePassRenderer& r, irr::video::ITexture* current, SVePostFinish* finish = nullptr);
 // Depth of field; returns the new current image.
 irr::video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, irr::video::ITexture* current);
 // MLAA into the other back buffer; returns the new current image.
 irr::video::ITexture* vePostMlaa(LightPrePassRenderer& r, irr::video::ITexture* current);
 // Gamma into the other back buffer; returns the new current image.
 irr::video::ITexture* vePostGamma(LightPrePassRenderer& r, irr::video::ITexture* current);
+// The finishing pass: the current image with the work in `finish` done,
+// into `target` (null: the back buffer). False when its shader is missing;
+// then the occlusion and the glow have been applied to `current` the
+// ordinary way (the curve is left out) and nothing was drawn to `target`.
+bool vePostFinish(LightPrePassRenderer& r, irr::video::ITexture* current, const SVePostFinish& finish,
+    irr::video::ITexture* target);
 // SMAA from the current image into `output` (null: the back buffer), or
 // into backRtt[2] with `toTexture`. Returns the texture written for
 // `toTexture`, `current` when the step could not run (nothing drawn), and

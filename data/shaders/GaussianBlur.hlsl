@@ -6,26 +6,11 @@
 //[VORN_END]
 
 // Set per draw: Direction (1, 0) or (0, 1); Radius, the reach of the blur
-// in texels of the image (at most 4 here); Intensity, a factor on the result; TexelSize of
-// the image in layer 0.
-float4 TexelSize;
+// in texels of the image (at most 4 here); Intensity, a factor on the result.
 float2 Direction;
 float Radius;
-float Intensity;
-sampler2D Source : register(s0);
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "GlowSampling.hlsl"
 
 float4 ps_main(VSOut i) : COLOR0
 {
@@ -37,8 +22,8 @@ float4 ps_main(VSOut i) : COLOR0
     // Taps 1 and 2, and 3 and 4, each read in one bilinear fetch placed
     // between them by their weights: five fetches for nine taps.
     float2 step = Direction * TexelSize.xy * s;
-    float4 sum = tex2D(Source, i.uv) * 0.2042;
-    sum += (tex2D(Source, i.uv + step * 1.407) + tex2D(Source, i.uv - step * 1.407)) * 0.3040;
-    sum += (tex2D(Source, i.uv + step * 3.294) + tex2D(Source, i.uv - step * 3.294)) * 0.0939;
+    float4 sum = sampleAt(i.uv, step, 0.0) * 0.2042;
+    sum += (sampleAt(i.uv, step, 1.407) + sampleAt(i.uv, step, -1.407)) * 0.3040;
+    sum += (sampleAt(i.uv, step, 3.294) + sampleAt(i.uv, step, -3.294)) * 0.0939;
     return sum * Intensity;
 }

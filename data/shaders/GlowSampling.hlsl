@@ -1,0 +1,26 @@
+// Shared by the blur and the compose of the glow chain: the quad, the
+// image in layer 0 read with bilinear filtering, and the Intensity both
+// scale their result by. TexelSize of layer 0 (1 / width, 1 / height,
+// width, height), set by the renderer per draw.
+float4 TexelSize;
+float Intensity;
+sampler2D Source : register(s0);
+
+struct VSOut {
+    float4 pos : POSITION;
+    float2 uv : TEXCOORD0;
+};
+
+VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
+{
+    VSOut o;
+    o.pos = float4(pos.xy, 0.0, 1.0);
+    o.uv = uv;
+    return o;
+}
+
+// The image `texels` texels away along `step` (a texel-sized vector).
+float4 sampleAt(float2 uv, float2 step, float texels)
+{
+    return tex2D(Source, uv + step * texels);
+}
