@@ -164,6 +164,8 @@ void veReleaseCameraEffects()
     g_shown.clear();
 }
 
+bool cameraEffectsShown() { return !g_shown.empty(); }
+
 bool cameraEffectsAt(int stage)
 {
     if (!table())

@@ -48,7 +48,8 @@ SShaderProgram* cameraEffectProgram(int id);
 irr::video::ITexture* runCameraEffects(LightPrePassRenderer& r, int stage, irr::video::ITexture* image,
     bool glowProcessing);
 
-// Whether a shown effect draws at `stage`.
+// Whether any effect is shown; whether a shown effect draws at `stage`.
+bool cameraEffectsShown();
 bool cameraEffectsAt(int stage);
 // Frees every camera effect (engine stop).
 void veReleaseCameraEffects();

@@ -520,8 +520,9 @@ void veDestroyLightPrePass(SVeEngineContext& ctx)
         freeShader(s);
     for (SVePassShader& s : r->reflectionPass)
         freeShader(s);
-    for (SVePassShader& s : r->post)
-        freeShader(s);
+    for (auto& variants : r->post)
+        for (SVePassShader& s : variants)
+            freeShader(s);
     if (ctx.driver)
         freeRecord(ctx.driver, r);
     g_values.clear();

@@ -60,7 +60,7 @@ struct LightPrePassRenderer {
     SVePassShader colourPass[64];
     std::vector<SVePassShader> reflectiveColourPass; // 512, compiled on demand
     SVePassShader reflectionPass[8];
-    SVePassShader post[25]; // the post-processing chain's shaders (VePostShader)
+    SVePassShader post[18][32]; // the post-processing chain's shaders (VePostShader, VePostVariant bits)
 
     CScreenQuad* lightQuad = nullptr;
     CScreenQuad* spareQuad = nullptr;

@@ -648,6 +648,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
 
     for (u32 l = 0; l < video::MATERIAL_MAX_TEXTURES; ++l)
         r.postQuad->getMaterial().TextureLayer[l].Texture = nullptr;
+    r.glowRtt = nullptr;
 
     g_stats.depthMaterials = depthPass(ctx, r, lists.solid);
     clock.mark(g_stats, 0);
@@ -691,11 +692,15 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         veGlSetSeparateAlpha(false);
 
     video::ITexture* current = runCameraEffects(r, VE_STAGE_PREPOST, r.backRtt[0], glow);
-    // The occlusion and the glow wait for the pass that writes the finished
-    // image when no step in between reads the image (or draws on it, for
-    // the occlusion), and no camera effect at the end of the chain might.
+    // The occlusion and the glow wait for the next pass that reads the
+    // whole image (the depth of field's, or the one that writes the
+    // finished image) when no step in between reads the image (or draws on
+    // it, for the occlusion), and no camera effect at the end of the chain
+    // might. The display curve goes into the depth of field's last pass
+    // likewise.
     const bool mlaa = g_settings.antialias && !r.useSmaa && !r.hdr;
-    const bool foldGlow = !g_settings.dofOn && !mlaa && !cameraEffectsAt(VE_STAGE_FORWARD);
+    const bool lastStepsPlain = !mlaa && !cameraEffectsAt(VE_STAGE_FORWARD);
+    const bool foldGlow = g_settings.dofOn || lastStepsPlain;
     const bool foldOcclusion = foldGlow && lists.effect.empty() && !g_settings.reflectionOn;
     SVePostFinish finish;
     if (glow)
@@ -724,12 +729,19 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
 
     if (glow)
         vePostGlow(r, current, foldGlow ? &finish : nullptr);
-    if (g_settings.dofOn)
-        current = vePostDepthOfField(r, current);
+    bool curveDone = false;
+    if (g_settings.dofOn) {
+        finish.gamma = g_settings.gammaOn && lastStepsPlain;
+        const bool curveAsked = finish.gamma;
+        video::ITexture* blurred = vePostDepthOfField(r, current, &finish);
+        curveDone = blurred != current && curveAsked;
+        finish.gamma = false;
+        current = blurred;
+    }
     if (mlaa)
         current = vePostMlaa(r, current);
     current = runCameraEffects(r, VE_STAGE_FORWARD, current, glow);
-    finish.gamma = g_settings.gammaOn;
+    finish.gamma = g_settings.gammaOn && !curveDone;
     const bool smaa = g_settings.antialias && r.useSmaa;
     if (finish.any() && (smaa || toTexture)) {
         // The anti-aliasing (or the caller) needs the finished image in a

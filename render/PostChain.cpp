@@ -3,6 +3,7 @@
 #include "base/Reporter.h"
 #include "engine/Engine.h"
 #include "render/CScreenQuad.h"
+#include "render/CameraEffects.h"
 #include "render/GlDevice.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
@@ -23,33 +24,44 @@ const char* const kFiles[VE_PS_COUNT] = {"DownSampleBlur.hlsl", "GlowAlphaMul.hl
     "ComposeUpSample.hlsl", "LightStreakMaxInt.hlsl", "LightStreakDraw.hlsl", "ssao.hlsl", "ssaoCombine.hlsl",
     "DofCocArtist.hlsl", "DofCocPhysical.hlsl", "Dof.hlsl", "Gamma.hlsl", "SMAA-1-LumaEdgeDetection.fx",
     "SMAA-2-BlendingWeightCalculation.fx", "SMAA-3-NeighborhoodBlending.fx", "MLAA-ColorEdgeDetection.fx",
-    "MLAA-BlendWeightCalculation.fx", "MLAA-NeighborhoodBlending.fx", "Dof.hlsl", "Gamma.hlsl", "Gamma.hlsl",
-    "Gamma.hlsl", "Gamma.hlsl", "Gamma.hlsl", "Gamma.hlsl"};
-// The switches of the variants (without the "USE_" prefix).
-const std::vector<std::string>& switches(VePostShader s)
+    "MLAA-BlendWeightCalculation.fx", "MLAA-NeighborhoodBlending.fx"};
+static_assert(sizeof(LightPrePassRenderer::post) / sizeof(LightPrePassRenderer::post[0]) == VE_PS_COUNT,
+    "one row per shader");
+static_assert(sizeof(LightPrePassRenderer::post[0]) / sizeof(SVePassShader) == VE_PV_COUNT, "one entry per variant");
+
+struct Shader {
+    Shader(VePostShader f, unsigned v = 0) : file(f), variant(v) {}
+    VePostShader file;
+    unsigned variant;
+};
+
+// The switches of a variant (without the "USE_" prefix). The gamma shader
+// draws the curve unless told "LINEAR"; the others only when told "GAMMA".
+std::vector<std::string> switches(const Shader& s)
 {
-    static const std::vector<std::string> none, compose{"COMPOSE"}, ao{"AO"}, glow{"GLOW"}, aoGlow{"AO", "GLOW"},
-        linearAo{"LINEAR", "AO"}, linearGlow{"LINEAR", "GLOW"}, linearAoGlow{"LINEAR", "AO", "GLOW"};
-    switch (s) {
-    case VE_PS_DOF_COMPOSE: return compose;
-    case VE_PS_FINISH_AO: return ao;
-    case VE_PS_FINISH_GLOW: return glow;
-    case VE_PS_FINISH_AO_GLOW: return aoGlow;
-    case VE_PS_FINISH_LINEAR_AO: return linearAo;
-    case VE_PS_FINISH_LINEAR_GLOW: return linearGlow;
-    case VE_PS_FINISH_LINEAR_AO_GLOW: return linearAoGlow;
-    default: return none;
-    }
+    std::vector<std::string> names;
+    if (s.variant & VE_PV_AO)
+        names.push_back("AO");
+    if (s.variant & VE_PV_GLOW)
+        names.push_back("GLOW");
+    if (s.file == VE_PS_GAMMA ? !(s.variant & VE_PV_CURVE) : (s.variant & VE_PV_CURVE) != 0)
+        names.push_back(s.file == VE_PS_GAMMA ? "LINEAR" : "GAMMA");
+    if (s.variant & VE_PV_COMPOSE)
+        names.push_back("COMPOSE");
+    if (s.variant & VE_PV_BOX)
+        names.push_back("BOX");
+    return names;
 }
-static_assert(sizeof(LightPrePassRenderer::post) / sizeof(SVePassShader) == VE_PS_COUNT, "one entry per shader");
+
+SVePassShader& entry(LightPrePassRenderer& r, const Shader& s) { return r.post[s.file][s.variant & (VE_PV_COUNT - 1)]; }
 
 // Compiles the shaders of a step on its first use; false while any of them
 // is missing (reported once, when it failed).
-bool ready(LightPrePassRenderer& r, std::initializer_list<VePostShader> shaders)
+bool ready(LightPrePassRenderer& r, std::initializer_list<Shader> shaders)
 {
     bool ok = true;
-    for (VePostShader s : shaders)
-        ok = veLppShader(r.post[s], kFiles[s], switches(s), true).ok() && ok;
+    for (const Shader& s : shaders)
+        ok = veLppShader(entry(r, s), kFiles[s.file], switches(s), true).ok() && ok;
     return ok;
 }
 
@@ -75,6 +87,7 @@ struct Draw {
     // own place needs none, and a filtered read costs a software renderer
     // four.
     unsigned nearest = 0;
+    unsigned variant = 0; // VePostVariant bits
 };
 
 // One full-screen draw of a chain shader with the given layers (the
@@ -99,7 +112,7 @@ void draw(LightPrePassRenderer& r, const Draw& d, std::initializer_list<video::I
     const u8 depth = m.ZBuffer;
     m.ZBuffer = d.mask == 1 ? u8(video::ECFN_ALWAYS) : d.mask == 2 ? u8(video::ECFN_EQUAL) : u8(video::ECFN_NEVER);
     m.ZWriteEnable = d.mask == 1;
-    m.MaterialType = video::E_MATERIAL_TYPE(r.post[d.shader].materialType);
+    m.MaterialType = video::E_MATERIAL_TYPE(entry(r, {d.shader, d.variant}).materialType);
     m.MaterialTypeParam = d.additive ? video::pack_textureBlendFunc(video::EBF_ONE, video::EBF_ONE) : 0.0f;
     m.BlendOperation = d.additive ? video::EBO_ADD : video::EBO_NONE;
     // Added light leaves the target's alpha (the glow mask) alone.
@@ -204,15 +217,30 @@ void antialias(LightPrePassRenderer& r, bool smaa, video::ITexture* image, video
     draw(r, {smaa ? VE_PS_SMAA_BLEND : VE_PS_MLAA_BLEND, result, false, false, 2}, {image, weights});
 }
 
+// The occlusion and the glow left for a later pass, done the ordinary way
+// onto the image instead.
+void applyInPlace(LightPrePassRenderer& r, video::ITexture* current, const SVePostFinish& finish)
+{
+    if (finish.occlusion && ready(r, {VE_PS_SSAO_COMBINE})) {
+        video::ITexture* o = other(r, current);
+        draw(r, {VE_PS_SSAO_COMBINE, o, false, false, 0, 1u}, {current, finish.occlusion});
+        copy(o, current);
+    }
+    if (finish.glow && ready(r, {VE_PS_COMPOSE}))
+        compose(r, finish.glow, current, finish.glowIntensity);
+}
+
 double lineArea(double h0, double h1, double width) { return (h0 + h1) * 0.5 * width; }
 
 } // namespace
 
 void vePostGlowSource(LightPrePassRenderer& r, video::ITexture* current)
 {
-    if (!ready(r, {VE_PS_DOWNSAMPLE}))
+    // A plain 2 x 2 mean (one filtered read): the glow halves this again
+    // over 4 x 4 texels, and the full-size reads are the costly ones.
+    if (!ready(r, {{VE_PS_DOWNSAMPLE, VE_PV_BOX}}))
         return;
-    draw(r, {VE_PS_DOWNSAMPLE, r.halfScreen[2]}, {current});
+    draw(r, {VE_PS_DOWNSAMPLE, r.halfScreen[2], false, false, 0, 0u, VE_PV_BOX}, {current});
     veDriver()->setRenderTarget(current, false, false);
     markStep(VE_STEP_GLOW_SOURCE);
 }
@@ -234,18 +262,27 @@ video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, video::ITexture
     m.TextureLayer[1].TextureWrapU = m.TextureLayer[1].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
     // One blur each way: the noise of four random pairs is gone after it.
     // Each pass lifts the occlusion by its intensity; both passes together
-    // lift it as much as two rounds at 1.068 would.
-    video::ITexture* half[2] = {r.halfScreen[1], r.halfScreen[0]};
-    blur(r, half, 6.0f, 1.068f * 1.068f);
+    // lift it as much as two rounds at 1.068 would. The vertical pass
+    // halves again into the single-channel quarter target (the occlusion
+    // is smooth by then; the pass costs a quarter, and the half targets
+    // stay free for the depth of field), unless camera effects are shown,
+    // which may keep their own data there.
+    video::ITexture* occlusion = cameraEffectsShown() ? r.halfScreen[0] : r.quarterScreenR32F;
+    setFloat("Radius", 6.0f);
+    setFloat("Intensity", 1.068f * 1.068f);
+    setFloat2("Direction", 1, 0);
+    draw(r, {VE_PS_GAUSSIAN, r.halfScreen[1]}, {r.halfScreen[0]});
+    setFloat2("Direction", 0, 1);
+    draw(r, {VE_PS_GAUSSIAN, occlusion}, {r.halfScreen[1]});
     markStep(VE_STEP_SSAO);
     if (finish) {
-        finish->occlusion = r.halfScreen[0];
+        finish->occlusion = occlusion;
         return current;
     }
     // The result goes to the other back buffer, so the current image stays
     // readable for the combine.
     video::ITexture* out = other(r, current);
-    draw(r, {VE_PS_SSAO_COMBINE, out, false, false, 0, 1u}, {current, r.halfScreen[0]});
+    draw(r, {VE_PS_SSAO_COMBINE, out, false, false, 0, 1u}, {current, occlusion});
     return out;
 }
 
@@ -287,8 +324,10 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
 
     if (s.streakOn && ready(r, {VE_PS_STREAK_MAX, VE_PS_STREAK_DRAW})) {
         // The streaks need both quarter targets: the glow moves up to
-        // halfScreen[1] (a scaled copy) and the streaks are added there.
-        copy(r.quarterScreen[1], r.halfScreen[1]);
+        // halfScreen[1] and the streaks are added there. (Added onto a
+        // cleared target: a scaled framebuffer copy costs more.)
+        veDriver()->setRenderTarget(r.halfScreen[1], true, false, video::SColor(0));
+        compose(r, r.quarterScreen[1], r.halfScreen[1], 1.0f);
         glow = r.halfScreen[1];
         const float* v = s.streak;
         setFloat2("limitalpha", std::clamp(v[0] - 0.02f, 0.0f, 1.0f), std::clamp(v[0] + 0.02f, 0.0f, 1.0f));
@@ -304,6 +343,21 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
                 // Into [0], [1], [0] the first way; [1], [0], [1] the other.
                 const bool intoFirst = (pass % 2 == 1) == (sign > 0);
                 setFloat("passn", float(pass));
+                // What the pass's taps weigh, worked out here once rather
+                // than in every pixel: tap k (1..3) at k x 4^(pass-1)
+                // texels weighs attenuation^distance, tinted toward the
+                // colourise colour on the first passes; the sum is
+                // normalised by all four weights.
+                const float spacing = std::pow(4.0f, float(pass - 1));
+                const float att = std::clamp(1.0f - v[8] * 0.1f, 0.0f, 1.0f);
+                float weights[4] = {std::pow(att, spacing), std::pow(att, spacing * 2), std::pow(att, spacing * 3), 0};
+                weights[3] = 1.0f / (1.0f + weights[0] + weights[1] + weights[2]);
+                veLppSetValue("streakWeights", weights, 4);
+                float tint[3];
+                for (int c = 0; c < 3; ++c)
+                    tint[c] = 1.0f + (v[5 + c] - 1.0f) / float(pass);
+                setFloat3("streakTint", tint);
+                setFloat("streakSpacing", spacing);
                 draw(r, {VE_PS_STREAK_DRAW, r.quarterScreen[intoFirst ? 0 : 1]},
                     {r.quarterScreen[intoFirst ? 1 : 0]});
             }
@@ -320,25 +374,47 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
     compose(r, glow, current, s.glowIntensity);
 }
 
-video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* current)
+video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish* finish)
 {
     const SVeLppSettings& s = veLppSettings();
     const VePostShader coc = s.advancedDofOn ? VE_PS_COC_ARTIST : VE_PS_COC_PHYSICAL;
-    if (!ready(r, {coc, VE_PS_DOF, VE_PS_DOF_COMPOSE}))
+    SVePostFinish none;
+    SVePostFinish& fold = finish ? *finish : none;
+    const unsigned folded = (fold.occlusion ? VE_PV_AO : 0u) | (fold.glow ? VE_PV_GLOW : 0u);
+    const unsigned composite = VE_PV_COMPOSE | folded | (fold.gamma ? VE_PV_CURVE : 0u);
+    if (!ready(r, {{coc, folded}, VE_PS_DOF, {VE_PS_DOF, composite}}))
         return current;
     // The blur runs at half size (a quarter of the pixels, so twice the
-    // taps for half the price), in the half targets the glow leaves alone
-    // ([1] may hold the glow for the camera effects); a full-size pass
-    // then mixes the sharp image with the blurred one by the circle.
+    // taps for half the price), in two half targets that hold neither the
+    // glow (kept for the camera effects) nor the occlusion; a full-size pass
+    // then mixes the sharp image with the blurred one by the circle. Both
+    // the half-size source and the mix take the occlusion and the glow
+    // left to them, and the mix the curve.
+    video::ITexture* free[3];
+    int freeCount = 0;
+    for (video::ITexture* h : r.halfScreen)
+        if (h != fold.occlusion && h != fold.glow && h != r.glowRtt)
+            free[freeCount++] = h;
+    if (freeCount < 2) {
+        // The occlusion holds one of the targets the blur needs.
+        applyInPlace(r, current, fold);
+        fold.occlusion = nullptr;
+        fold.glow = nullptr;
+        return vePostDepthOfField(r, current, &fold);
+    }
     video::ITexture* t = other(r, current);
     const float radiusScale = s.advancedDofOn ? s.dofRadiusScale : 1.0f;
-    draw(r, {coc, r.halfScreen[0]}, {current, r.depthRtt});
+    setFloat("Intensity", fold.glowIntensity);
+    draw(r, {coc, free[0], false, false, 0, 2u, folded}, {current, r.depthRtt, fold.glow, fold.occlusion});
     setFloat("radiusScale", radiusScale);
     setFloat("angle", 0.0f);
-    draw(r, {VE_PS_DOF, r.halfScreen[2], false, false, 0, 1u}, {r.halfScreen[0]});
+    draw(r, {VE_PS_DOF, free[1], false, false, 0, 1u}, {free[0]});
     setFloat("angle", 1.0471976f);
-    draw(r, {VE_PS_DOF, r.halfScreen[0], false, false, 0, 1u}, {r.halfScreen[2]});
-    draw(r, {VE_PS_DOF_COMPOSE, t, false, false, 0, 1u}, {current, r.halfScreen[0]});
+    draw(r, {VE_PS_DOF, free[0], false, false, 0, 1u}, {free[1]});
+    draw(r, {VE_PS_DOF, t, false, false, 0, 1u, composite}, {current, free[0], fold.glow, fold.occlusion});
+    if (fold.gamma)
+        markStep(VE_STEP_GAMMA);
+    fold = SVePostFinish();
     markStep(VE_STEP_DOF);
     return t;
 }
@@ -361,10 +437,10 @@ video::ITexture* vePostMlaa(LightPrePassRenderer& r, video::ITexture* current)
 
 video::ITexture* vePostGamma(LightPrePassRenderer& r, video::ITexture* current)
 {
-    if (!ready(r, {VE_PS_GAMMA}))
+    if (!ready(r, {{VE_PS_GAMMA, VE_PV_CURVE}}))
         return current;
     video::ITexture* o = other(r, current);
-    draw(r, {VE_PS_GAMMA, o, false, false, 0, 1u}, {current});
+    draw(r, {VE_PS_GAMMA, o, false, false, 0, 1u, VE_PV_CURVE}, {current});
     markStep(VE_STEP_GAMMA);
     return o;
 }
@@ -372,24 +448,14 @@ video::ITexture* vePostGamma(LightPrePassRenderer& r, video::ITexture* current)
 bool vePostFinish(LightPrePassRenderer& r, video::ITexture* current, const SVePostFinish& finish,
     video::ITexture* target)
 {
-    static const VePostShader curved[4] = {VE_PS_GAMMA, VE_PS_FINISH_AO, VE_PS_FINISH_GLOW, VE_PS_FINISH_AO_GLOW};
-    static const VePostShader linear[4] = {VE_PS_COUNT, VE_PS_FINISH_LINEAR_AO, VE_PS_FINISH_LINEAR_GLOW,
-        VE_PS_FINISH_LINEAR_AO_GLOW};
-    const int index = (finish.occlusion ? 1 : 0) | (finish.glow ? 2 : 0);
-    const VePostShader shader = finish.gamma ? curved[index] : linear[index];
-    if (shader == VE_PS_COUNT || !ready(r, {shader})) {
-        // Done the ordinary way, in place.
-        if (finish.occlusion && ready(r, {VE_PS_SSAO_COMBINE})) {
-            video::ITexture* o = other(r, current);
-            draw(r, {VE_PS_SSAO_COMBINE, o, false, false, 0, 1u}, {current, finish.occlusion});
-            copy(o, current);
-        }
-        if (finish.glow && ready(r, {VE_PS_COMPOSE}))
-            compose(r, finish.glow, current, finish.glowIntensity);
+    const unsigned variant = (finish.occlusion ? VE_PV_AO : 0u) | (finish.glow ? VE_PV_GLOW : 0u) |
+                             (finish.gamma ? VE_PV_CURVE : 0u);
+    if (!variant || !ready(r, {{VE_PS_GAMMA, variant}})) {
+        applyInPlace(r, current, finish);
         return false;
     }
     setFloat("Intensity", finish.glowIntensity);
-    draw(r, {shader, target, false, false, 0, 1u}, {current, finish.glow, finish.occlusion});
+    draw(r, {VE_PS_GAMMA, target, false, false, 0, 1u, variant}, {current, nullptr, finish.glow, finish.occlusion});
     if (finish.gamma)
         markStep(VE_STEP_GAMMA);
     return true;

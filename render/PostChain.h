@@ -25,18 +25,25 @@ enum VePostStep : unsigned {
     VE_STEP_SMAA = 1u << 7,
 };
 
-// The chain's shaders, in the renderer's post table. The entries after
-// VE_PS_MLAA_BLEND are variants of the files before them: the depth of
-// field's full-size composite, and the finishing pass (the gamma shader
-// with the occlusion and the glow folded in, with or without the curve).
+// The chain's shaders, in the renderer's post table.
 enum VePostShader {
     VE_PS_DOWNSAMPLE, VE_PS_GLOW_ALPHA, VE_PS_GAUSSIAN, VE_PS_COMPOSE, VE_PS_STREAK_MAX, VE_PS_STREAK_DRAW,
     VE_PS_SSAO, VE_PS_SSAO_COMBINE, VE_PS_COC_ARTIST, VE_PS_COC_PHYSICAL, VE_PS_DOF, VE_PS_GAMMA,
     VE_PS_SMAA_EDGES, VE_PS_SMAA_WEIGHTS, VE_PS_SMAA_BLEND, VE_PS_MLAA_EDGES, VE_PS_MLAA_WEIGHTS, VE_PS_MLAA_BLEND,
-    VE_PS_DOF_COMPOSE,
-    VE_PS_FINISH_AO, VE_PS_FINISH_GLOW, VE_PS_FINISH_AO_GLOW, // with the curve
-    VE_PS_FINISH_LINEAR_AO, VE_PS_FINISH_LINEAR_GLOW, VE_PS_FINISH_LINEAR_AO_GLOW,
     VE_PS_COUNT
+};
+
+// Switches a chain shader is compiled with (bits of the table's second
+// index): work folded in from earlier steps (the occlusion, the glow), the
+// display curve (its absence, "LINEAR", for the gamma shader), the
+// depth of field's full-size composite, and a halving by a plain 2 x 2 mean.
+enum VePostVariant : unsigned {
+    VE_PV_AO = 1u,
+    VE_PV_GLOW = 2u,
+    VE_PV_CURVE = 4u,
+    VE_PV_COMPOSE = 8u,
+    VE_PV_BOX = 16u,
+    VE_PV_COUNT = 32u
 };
 
 // Work left for the pass that writes the finished image: the occlusion to
@@ -61,8 +68,10 @@ irr::video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, irr::video
 // Glow pyramid, bloom and streaks composed onto the current image, or with
 // `finish` left to the finishing pass.
 void vePostGlow(LightPrePassRenderer& r, irr::video::ITexture* current, SVePostFinish* finish = nullptr);
-// Depth of field; returns the new current image.
-irr::video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, irr::video::ITexture* current);
+// Depth of field; returns the new current image. The occlusion, the glow
+// and the curve in `finish` are done on the way (and taken out of it).
+irr::video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, irr::video::ITexture* current,
+    SVePostFinish* finish = nullptr);
 // MLAA into the other back buffer; returns the new current image.
 irr::video::ITexture* vePostMlaa(LightPrePassRenderer& r, irr::video::ITexture* current);
 // Gamma into the other back buffer; returns the new current image.

@@ -3,6 +3,9 @@
 // on alone, and with all on, as ratios to the same frame with every step
 // off, measured in one run with the configurations interleaved frame by
 // frame. Goals: each step at most 1.5, all together at most 3.
+// The "_cpu" ratios compare the processor time the frames took (all of
+// the process's threads, the software renderer's included): on a machine
+// shared with other work they wander far less than the wall-clock ones.
 // Needs a display: run under xvfb-run -a.
 
 #include "app/EngineLink.h"
@@ -26,9 +29,18 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double processSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b, float luminosity, float glow)
 {
@@ -173,6 +185,7 @@ void BM_PostChainSteps(benchmark::State& state)
         Sync();
     }
     double seconds[kConfigCount] = {};
+    double cpuSeconds[kConfigCount] = {};
     int start = 0;
     for (auto _ : state) {
         for (int k = 0; k < kConfigCount; ++k) {
@@ -181,15 +194,19 @@ void BM_PostChainSteps(benchmark::State& state)
             kConfigs[i].set();
             deviceRun();
             const auto t0 = Clock::now();
+            const double c0 = processSeconds();
             Sync();
             seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
+            cpuSeconds[i] += processSeconds() - c0;
         }
         start = (start + 1) % kConfigCount;
     }
     const double n = double(state.iterations());
     state.counters["off_ms"] = 1000.0 * seconds[0] / n;
-    for (int i = 1; i < kConfigCount; ++i)
+    for (int i = 1; i < kConfigCount; ++i) {
         state.counters[std::string(kConfigs[i].name) + "_over_off"] = seconds[0] > 0 ? seconds[i] / seconds[0] : 0;
+        state.counters[std::string(kConfigs[i].name) + "_cpu"] = cpuSeconds[0] > 0 ? cpuSeconds[i] / cpuSeconds[0] : 0;
+    }
     allOff();
     Term();
     veSetEngineHooks(SVeEngineHooks());

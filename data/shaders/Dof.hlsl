@@ -9,12 +9,15 @@
 // alpha (1 = 40 pixels of the full-size image), read without filtering;
 // angle: the blur direction in radians; radiusScale: a factor on every
 // circle. Compose: layer 0, the sharp full-size image (read without
-// filtering); layer 1, the blurred half-size one. TexelSize of layer 0.
+// filtering); layer 1, the blurred half-size one; USE_AO and USE_GLOW
+// fold the occlusion and the glow (layers 3 and 2) into the sharp image,
+// USE_GAMMA puts the result through the display curve. TexelSize of layer 0.
 float4 TexelSize;
 float radiusScale;
 sampler2D Source : register(s0);
 #ifdef USE_COMPOSE
 sampler2D Blurred : register(s1);
+#include "PostFold.hlsl"
 #else
 float angle;
 #endif
@@ -41,7 +44,11 @@ float4 ps_main(VSOut i) : COLOR0
     // The circle in full-size pixels: below one pixel the image stays
     // sharp, from two and a half it is the blurred one.
     float k = saturate((blurred.a * 40.0 * radiusScale - 0.5) * 0.5);
-    return float4(lerp(sharp.rgb, blurred.rgb, k), sharp.a);
+    float3 rgb = lerp(foldIn(sharp.rgb, i.uv), blurred.rgb, k);
+#ifdef USE_GAMMA
+    rgb = displayCurve(rgb);
+#endif
+    return float4(rgb, sharp.a);
 }
 
 #else

@@ -4,8 +4,11 @@
 // four of its texels (their mean); layer 1, the depth target, is read
 // without filtering (0 where nothing was drawn: the backdrop, far away).
 // Alpha out: the blur radius, 1 = 40 pixels of the full-size image.
+// USE_AO and USE_GLOW fold in the occlusion and the glow (layers 3 and 2).
 sampler2D Colour : register(s0);
 sampler2D DepthMap : register(s1);
+
+#include "PostFold.hlsl"
 
 struct VSOut {
     float4 pos : POSITION;
@@ -25,5 +28,5 @@ float4 ps_main(VSOut i) : COLOR0
     float depth = tex2D(DepthMap, i.uv).r;
     if (depth <= 0.0)
         depth = 1.0e6;
-    return float4(tex2D(Colour, i.uv).rgb, saturate(circleOfConfusion(depth)));
+    return float4(foldIn(tex2D(Colour, i.uv).rgb, i.uv), saturate(circleOfConfusion(depth)));
 }

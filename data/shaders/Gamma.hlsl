@@ -5,18 +5,12 @@
 //function pixelMain : ps_main
 //[VORN_END]
 
-// Layer 0: the image, read at its own texels. Switches: USE_GLOW adds
-// layer 1 (the blurred glow, smaller) times Intensity; USE_AO darkens by
-// layer 2 (the blurred occlusion, half size) before that; USE_LINEAR
-// leaves the curve out.
+// Layer 0: the image, read at its own texels. USE_AO and USE_GLOW fold in
+// the occlusion and the glow (layers 3 and 2); USE_LINEAR leaves the curve
+// out.
 sampler2D Source : register(s0);
-#ifdef USE_GLOW
-float Intensity;
-sampler2D Glow : register(s1);
-#endif
-#ifdef USE_AO
-sampler2D Occlusion : register(s2);
-#endif
+
+#include "PostFold.hlsl"
 
 struct VSOut {
     float4 pos : POSITION;
@@ -34,15 +28,9 @@ VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
 float4 ps_main(VSOut i) : COLOR0
 {
     float4 c = tex2D(Source, i.uv);
-    float3 rgb = c.rgb;
-#ifdef USE_AO
-    rgb *= saturate(tex2D(Occlusion, i.uv).r);
-#endif
-#ifdef USE_GLOW
-    rgb += max(tex2D(Glow, i.uv).rgb, 0.0) * Intensity;
-#endif
+    float3 rgb = foldIn(c.rgb, i.uv);
 #ifndef USE_LINEAR
-    rgb = pow(max(rgb, 0.0), 1.0 / 2.2);
+    rgb = displayCurve(rgb);
 #endif
     return float4(rgb, c.a);
 }

@@ -5,14 +5,18 @@
 //function pixelMain : ps_main
 //[VORN_END]
 
-// direction: the streak's direction (unit); colorize: the tint of the
-// streak's tail; attenuation: the fall-off per texel of reach (0..1);
-// passn: 1, 2 or 3. TexelSize of layer 0.
+// direction: the streak's direction (unit). The renderer also sets the
+// pass's values derived from colorize (the tint of the streak's tail),
+// attenuation (the fall-off per texel of reach) and passn (1, 2 or 3), so
+// that no pixel works them out again: streakSpacing, the texels between
+// taps (4^(passn-1)); streakWeights, the weights of taps 1..3
+// (attenuation^distance) and one over the sum of all four; streakTint.
+// TexelSize of layer 0.
 float4 TexelSize;
 float2 direction;
-float3 colorize;
-float attenuation;
-float passn;
+float streakSpacing;
+float4 streakWeights;
+float3 streakTint;
 sampler2D Source : register(s0);
 
 struct VSOut {
@@ -30,19 +34,12 @@ VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 ps_main(VSOut i) : COLOR0
 {
-    // Gathers from behind the pixel: samples k = 0..3 at k * 4^(pass-1)
-    // texels, weighted attenuation^(distance).
-    float spacing = pow(4.0, passn - 1.0);
-    float2 step = -direction * TexelSize.xy * spacing;
-    // Normalised by the weights: the streak spreads the light, the compose
-    // step decides how bright it is.
-    float3 sum = tex2D(Source, i.uv).rgb;
-    float total = 1.0;
-    float3 tint = lerp(float3(1.0, 1.0, 1.0), colorize, 1.0 / passn);
-    for (int k = 1; k < 4; k++) {
-        float w = pow(saturate(attenuation), spacing * k);
-        sum += tex2D(Source, i.uv + step * k).rgb * w * tint;
-        total += w;
-    }
-    return float4(sum / total, 1.0);
+    // Gathers from behind the pixel. Normalised by the weights: the streak
+    // spreads the light, the compose step decides how bright it is.
+    float2 step = -direction * TexelSize.xy * streakSpacing;
+    float3 tail = tex2D(Source, i.uv + step).rgb * streakWeights.x;
+    tail += tex2D(Source, i.uv + step * 2.0).rgb * streakWeights.y;
+    tail += tex2D(Source, i.uv + step * 3.0).rgb * streakWeights.z;
+    float3 sum = tex2D(Source, i.uv).rgb + tail * streakTint;
+    return float4(sum * streakWeights.w, 1.0);
 }
