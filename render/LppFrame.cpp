@@ -729,11 +729,19 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
 
     if (glow)
         vePostGlow(r, current, foldGlow ? &finish : nullptr);
+    const bool smaa = g_settings.antialias && r.useSmaa;
     bool curveDone = false;
     if (g_settings.dofOn) {
         finish.gamma = g_settings.gammaOn && lastStepsPlain;
         const bool curveAsked = finish.gamma;
-        video::ITexture* blurred = vePostDepthOfField(r, current, &finish);
+        // With nothing after it, the depth of field's last pass writes the
+        // finished image itself.
+        const bool last = lastStepsPlain && !smaa && !toTexture;
+        video::ITexture* blurred = vePostDepthOfField(r, current, &finish, last ? output : nullptr, last);
+        if (last && !blurred) {
+            clock.mark(g_stats, 4);
+            return nullptr;
+        }
         curveDone = blurred != current && curveAsked;
         finish.gamma = false;
         current = blurred;
@@ -742,7 +750,6 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
         current = vePostMlaa(r, current);
     current = runCameraEffects(r, VE_STAGE_FORWARD, current, glow);
     finish.gamma = g_settings.gammaOn && !curveDone;
-    const bool smaa = g_settings.antialias && r.useSmaa;
     if (finish.any() && (smaa || toTexture)) {
         // The anti-aliasing (or the caller) needs the finished image in a
         // back buffer.

@@ -323,17 +323,19 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
     markStep(VE_STEP_GLOW);
 
     if (s.streakOn && ready(r, {VE_PS_STREAK_MAX, VE_PS_STREAK_DRAW})) {
-        // The streaks need both quarter targets: the glow moves up to
-        // halfScreen[1] and the streaks are added there. (Added onto a
-        // cleared target: a scaled framebuffer copy costs more.)
-        veDriver()->setRenderTarget(r.halfScreen[1], true, false, video::SColor(0));
-        compose(r, r.quarterScreen[1], r.halfScreen[1], 1.0f);
-        glow = r.halfScreen[1];
+        // The streaks are drawn at an eighth of the screen, in the eighth
+        // targets the glow is done with, and added onto the glow at a
+        // quarter: the glow keeps its place, and the six passes cost a
+        // quarter of what they would at a quarter. Reaches and fall-offs
+        // stay as they are on the screen: a tap step of 4^(pass-1) quarter
+        // texels is half as many eighth texels.
+        video::ITexture** streak = r.eighthScreen;
+        const float texelScale = 0.5f;
         const float* v = s.streak;
         setFloat2("limitalpha", std::clamp(v[0] - 0.02f, 0.0f, 1.0f), std::clamp(v[0] + 0.02f, 0.0f, 1.0f));
         setFloat2("limitcolor", std::clamp(v[4] - 0.01f, 0.0f, 1.0f), std::clamp(v[4] + 0.01f, 0.0f, 1.0f));
         setFloat3("colorkey", v + 1);
-        draw(r, {VE_PS_STREAK_MAX, r.quarterScreen[1]}, {r.halfScreen[2]});
+        draw(r, {VE_PS_STREAK_MAX, streak[1], false, false, 0, 1u}, {r.halfScreen[2]});
         const float a = v[9] * 3.14159265f / 180.0f;
         setFloat3("colorize", v + 5);
         setFloat("attenuation", 1.0f - v[8] * 0.1f);
@@ -345,7 +347,7 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
                 setFloat("passn", float(pass));
                 // What the pass's taps weigh, worked out here once rather
                 // than in every pixel: tap k (1..3) at k x 4^(pass-1)
-                // texels weighs attenuation^distance, tinted toward the
+                // quarter texels weighs attenuation^distance, tinted toward the
                 // colourise colour on the first passes; the sum is
                 // normalised by all four weights.
                 const float spacing = std::pow(4.0f, float(pass - 1));
@@ -357,12 +359,11 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
                 for (int c = 0; c < 3; ++c)
                     tint[c] = 1.0f + (v[5 + c] - 1.0f) / float(pass);
                 setFloat3("streakTint", tint);
-                setFloat("streakSpacing", spacing);
-                draw(r, {VE_PS_STREAK_DRAW, r.quarterScreen[intoFirst ? 0 : 1]},
-                    {r.quarterScreen[intoFirst ? 1 : 0]});
+                setFloat("streakSpacing", spacing * texelScale);
+                draw(r, {VE_PS_STREAK_DRAW, streak[intoFirst ? 0 : 1]}, {streak[intoFirst ? 1 : 0]});
             }
         }
-        compose(r, r.quarterScreen[1], r.halfScreen[1], v[10]);
+        compose(r, streak[1], r.quarterScreen[1], v[10] / texelScale);
         markStep(VE_STEP_STREAK);
     }
     r.glowRtt = glow;
@@ -374,7 +375,8 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
     compose(r, glow, current, s.glowIntensity);
 }
 
-video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish* finish)
+video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish* finish,
+    video::ITexture* output, bool toOutput)
 {
     const SVeLppSettings& s = veLppSettings();
     const VePostShader coc = s.advancedDofOn ? VE_PS_COC_ARTIST : VE_PS_COC_PHYSICAL;
@@ -400,9 +402,9 @@ video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* cu
         applyInPlace(r, current, fold);
         fold.occlusion = nullptr;
         fold.glow = nullptr;
-        return vePostDepthOfField(r, current, &fold);
+        return vePostDepthOfField(r, current, &fold, output, toOutput);
     }
-    video::ITexture* t = other(r, current);
+    video::ITexture* t = toOutput ? output : other(r, current);
     const float radiusScale = s.advancedDofOn ? s.dofRadiusScale : 1.0f;
     setFloat("Intensity", fold.glowIntensity);
     draw(r, {coc, free[0], false, false, 0, 2u, folded}, {current, r.depthRtt, fold.glow, fold.occlusion});
@@ -416,7 +418,7 @@ video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, video::ITexture* cu
         markStep(VE_STEP_GAMMA);
     fold = SVePostFinish();
     markStep(VE_STEP_DOF);
-    return t;
+    return toOutput ? nullptr : t;
 }
 
 video::ITexture* vePostMlaa(LightPrePassRenderer& r, video::ITexture* current)

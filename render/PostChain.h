@@ -70,8 +70,10 @@ irr::video::ITexture* vePostAmbientOcclusion(LightPrePassRenderer& r, irr::video
 void vePostGlow(LightPrePassRenderer& r, irr::video::ITexture* current, SVePostFinish* finish = nullptr);
 // Depth of field; returns the new current image. The occlusion, the glow
 // and the curve in `finish` are done on the way (and taken out of it).
+// With `toOutput` the result goes to `output` (null: the back buffer)
+// instead, and null is returned (`current` when the step could not run).
 irr::video::ITexture* vePostDepthOfField(LightPrePassRenderer& r, irr::video::ITexture* current,
-    SVePostFinish* finish = nullptr);
+    SVePostFinish* finish = nullptr, irr::video::ITexture* output = nullptr, bool toOutput = false);
 // MLAA into the other back buffer; returns the new current image.
 irr::video::ITexture* vePostMlaa(LightPrePassRenderer& r, irr::video::ITexture* current);
 // Gamma into the other back buffer; returns the new current image.

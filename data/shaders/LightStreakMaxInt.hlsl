@@ -1,6 +1,6 @@
 //[VORN_BEGIN]
 //title LightStreakMaxInt
-//subject Post chain, light streaks: keeps the bright spots that start streaks (glow mask above the glow minimum, colour near the colour key) at a quarter of the screen
+//subject Post chain, light streaks: keeps the bright spots that start streaks (glow mask above the glow minimum, colour near the colour key) at an eighth of the screen, from the halved image
 //function vertexMain : vs_main
 //function pixelMain : ps_main
 //[VORN_END]
@@ -29,14 +29,14 @@ VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
 
 float4 ps_main(VSOut i) : COLOR0
 {
-    // Halving again: the brightest of four bilinear taps, so that a small
-    // bright point survives the reduction.
-    float2 d = TexelSize.xy * 0.5;
-    float4 a = tex2D(Source, i.uv + float2(-d.x, -d.y));
-    float4 b = tex2D(Source, i.uv + float2(d.x, -d.y));
-    float4 c = tex2D(Source, i.uv + float2(-d.x, d.y));
-    float4 e = tex2D(Source, i.uv + float2(d.x, d.y));
-    float4 m = max(max(a, b), max(c, e));
+    // A quarter of the source's size: the brightest of the 4 x 4 source
+    // texels (read without filtering), so that a small bright point
+    // survives the reduction whole.
+    float2 d = TexelSize.xy;
+    float4 m = float4(0.0, 0.0, 0.0, 0.0);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            m = max(m, tex2D(Source, i.uv + (float2(x, y) - 1.5) * d));
     float glow = smoothstep(limitalpha.x, limitalpha.y, m.a);
     float3 colour = max(m.rgb, 0.0);
     float match = 1.0 - saturate(length(saturate(colour) - colorkey) * 0.57735);
