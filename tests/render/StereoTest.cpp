@@ -280,8 +280,8 @@ TEST_F(StereoAnaglyphScene, SwitchOnTakesEachChannelFromItsEye)
     EXPECT_TRUE(matchesReference(stereo, "render", "stereo_anaglyph_switch_on"));
 }
 
-// Without a convergence distance the eyes look parallel: the far cube
-// shifts as little as the near one relative to the image width.
+// Without a convergence distance the eyes look parallel, whatever distance
+// the camera keeps for when convergence is switched on.
 TEST_F(StereoAnaglyphScene, NoConvergenceLooksParallel)
 {
     setCameraStereo(1, 0.3f, 0, 4.0f);
