@@ -212,9 +212,9 @@ void antialias(LightPrePassRenderer& r, bool smaa, video::ITexture* image, video
     if (smaa)
         draw(r, {VE_PS_SMAA_WEIGHTS, weights, true, false, 2, 4u}, {edges, r.smaaAreaMap, r.smaaSearch});
     else
-        draw(r, {VE_PS_MLAA_WEIGHTS, weights, true, false, 2}, {edges, r.mlaaAreaMap});
+        draw(r, {VE_PS_MLAA_WEIGHTS, weights, true, false, 2, 1u}, {edges, r.mlaaAreaMap});
     copy(image, result);
-    draw(r, {smaa ? VE_PS_SMAA_BLEND : VE_PS_MLAA_BLEND, result, false, false, 2}, {image, weights});
+    draw(r, {smaa ? VE_PS_SMAA_BLEND : VE_PS_MLAA_BLEND, result, false, false, 2, 3u}, {image, weights});
 }
 
 // The occlusion and the glow left for a later pass, done the ordinary way
