@@ -387,6 +387,9 @@ float CVeObjects::GetObjectRadius(int id)
     SVeObject* o = get(id);
     if (!o || o->terrain || !o->mesh)
         return 0.0f;
+    // An animated mesh is measured in the pose its node shows.
+    if (!o->staticNode && o->node)
+        static_cast<CVeMeshSceneNode*>(o->node)->pose();
     const core::aabbox3df& box = o->mesh->getBoundingBox();
     return box.MaxEdge.Z - box.MinEdge.Z;
 }
