@@ -7,6 +7,7 @@
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
 #include "render/CVeLights.h"
+#include "scene/IVeSceneNodeAnimatorCamera.h"
 
 #include <irrlicht.h>
 
@@ -16,8 +17,19 @@ constexpr int kLight = 1;
 
 void placeCamera(float z)
 {
-    if (irr::scene::ICameraSceneNode* camera = veCamera())
-        camera->setPosition(irr::core::vector3df(0, 0, z));
+    irr::scene::ICameraSceneNode* camera = veCamera();
+    if (!camera)
+        return;
+    camera->setPosition(irr::core::vector3df(0, 0, z));
+    // The engine camera's animator places the camera every frame where the
+    // scene puts it (the origin, without a scene): the viewer's place goes
+    // there too, or the camera sits inside the object.
+    for (irr::scene::ISceneNodeAnimator* a : camera->getAnimators())
+        if (int(a->getType()) == VE_ANIMATOR_CAMERA) {
+            auto* animator = static_cast<IVeSceneNodeAnimatorCamera*>(a);
+            animator->setScenePosition(0, 0, z);
+            animator->setSceneRotation(0, 0, 0);
+        }
 }
 } // namespace
 

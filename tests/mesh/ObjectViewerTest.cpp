@@ -12,6 +12,7 @@
 #include "engine/EngineHooks.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/RendererHooks.h"
+#include "scene/CameraCommands.h"
 #include "base/Reporter.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
@@ -238,9 +239,12 @@ TEST_F(ObjectViewer, DriverEndsOnEscapeAndReportsAMeshThatFails)
 // draw with their own material in the colour pass, lit by the scene's lights.
 // The plain path's back buffer is multisampled and the pre-pass targets are
 // not, so the silhouette's edge pixels (under 1% of the picture) differ.
+// The engine is set up as the program sets it up, with the camera animator
+// that places the camera every frame.
 TEST(ObjectViewerLightPrePass, SamePicturesAsThePlainPath)
 {
     SVeEngineHooks hooks;
+    hooks.createCameraAnimator = veCreateCameraAnimator;
     hooks.setupRenderer = veRenderSetupHook;
     hooks.shutdownRenderer = veRenderShutdownHook;
     hooks.lightPrePassReady = veRenderLightPrePassReady;
@@ -267,6 +271,7 @@ TEST(ObjectViewerLightPrePass, SamePicturesAsThePlainPath)
         deviceRun();
         viewer.step();
         EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "mesh", c.picture, 8, 0.01)) << c.mesh;
+        EXPECT_EQ(veCamera()->getAbsolutePosition(), core::vector3df(0, 0, -1.5f * veObjects()->GetObjectRadius(1)));
         viewer.finish();
     }
     Term();
