@@ -6,10 +6,13 @@
 #include "engine/Window.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
+#include "mesh/SVeObject.h"
 #include "render/CVeLights.h"
 #include "scene/IVeSceneNodeAnimatorCamera.h"
 
 #include <irrlicht.h>
+
+#include <algorithm>
 
 namespace {
 constexpr int kObject = 1;
@@ -31,6 +34,19 @@ void placeCamera(float z)
             animator->setSceneRotation(0, 0, 0);
         }
 }
+// The size the camera frames: the object's largest extent. Its depth alone
+// (its radius) puts the camera inside a tall or wide object that is thin
+// along the view.
+float frameSize(CVeObjects& objects)
+{
+    float size = objects.GetObjectRadius(kObject); // also poses an animated object at its frame
+    const SVeObject* o = objects.find(kObject);
+    if (o && !o->terrain && o->mesh) {
+        const irr::core::vector3df extent = o->mesh->getBoundingBox().getExtent();
+        size = std::max({size, extent.X, extent.Y});
+    }
+    return size;
+}
 } // namespace
 
 int CVeObjectViewer::start(const std::string& path)
@@ -43,7 +59,7 @@ int CVeObjectViewer::start(const std::string& path)
         reportError("Failed to load object %s\n", path.c_str());
         return -1;
     }
-    radius_ = objects->GetObjectRadius(kObject);
+    radius_ = frameSize(*objects);
     if (radius_ == 0.0f)
         radius_ = 20.0f;
     lights->MakeLight(kLight);

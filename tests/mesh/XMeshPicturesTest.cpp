@@ -225,11 +225,3 @@ TEST_F(XMeshPictures, CorpusMeshesArePlacedAsIrrlichtPlacesThem)
 }
 
 } // namespace
-namespace {
-TEST_F(XMeshPictures, ScratchTiger)
-{
-    RgbaImage a = picture(std::string(VE_CORPUS_DIR) + "/x/tiger.x");
-    writePng((kOut / "scratch_tiger.png").string(), a);
-    printf("radius %f\n", veObjects() ? 0.0f : 1.0f);
-}
-}
