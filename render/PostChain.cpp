@@ -293,8 +293,8 @@ void vePostGlow(LightPrePassRenderer& r, video::ITexture* current, SVePostFinish
     const SVeLppSettings& s = veLppSettings();
     // The glow starts at a quarter of the screen: the colour weighted by
     // the glow mask, halved on the way. The half level's own blur is left
-    // out (the quarter level, half as strong again, stands for both): at half
-    // size it cost more than all smaller levels together.
+    // out (the quarter level, at 1.5 times its strength, stands for both):
+    // at half size it cost more than all the smaller levels together.
     draw(r, {VE_PS_GLOW_ALPHA, r.quarterScreen[1]}, {r.halfScreen[2]});
     const float f = s.glowRadius * 2.0f * 0.0625f;
     const float w0 = std::clamp(f * 0.5f - 1.0f, 0.0f, 1.0f);
