@@ -273,45 +273,61 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             smooth = smoothNormals(m);
             perVertex = &smooth;
         }
-        const bool vertexNormals = !ownNormals;
         const bool hasUv = m.uv.size() == size_t(nv) * 2;
         const bool hasColours = m.colours.size() == nv;
+        // Written in place: the buffers were sized above.
+        std::vector<video::S3DVertex*> standard(buffers.size());
+        std::vector<video::S3DVertex2TCoords*> twoCoord(buffers.size());
+        std::vector<u32*> originalOut(buffers.size());
+        std::vector<video::SColor> diffuse(buffers.size());
+        for (size_t b = 0; b < buffers.size(); ++b) {
+            standard[b] = counts[b] ? buffers[b]->Vertices_Standard.pointer() : nullptr;
+            twoCoord[b] = counts[b] ? buffers[b]->Vertices_2TCoords.pointer() : nullptr;
+            originalOut[b] = original[b].data();
+            diffuse[b] = buffers[b]->Material.DiffuseColor;
+        }
         for (uint32_t v = 0; v < nv; ++v) {
+            const core::vector3df position(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]);
+            const core::vector2df uv = hasUv ? core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]) : core::vector2df(0, 0);
             for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next) {
                 const Split& split = splits[size_t(s)];
-                video::S3DVertex2TCoords vertex;
-                vertex.Pos.set(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]);
-                if (ownNormals)
-                    vertex.Normal.set(m.normals[split.normal * 3], m.normals[split.normal * 3 + 1],
-                        m.normals[split.normal * 3 + 2]);
-                else if (vertexNormals)
-                    vertex.Normal.set((*perVertex)[v * 3], (*perVertex)[v * 3 + 1], (*perVertex)[v * 3 + 2]);
-                vertex.TCoords = hasUv ? core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]) : core::vector2df(0, 0);
+                const float* normal = ownNormals ? &m.normals[size_t(split.normal) * 3] : &(*perVertex)[size_t(v) * 3];
                 // Without vertex colours a vertex takes its material's diffuse colour.
-                vertex.Color = hasColours ? video::SColor(m.colours[v]) : buffers[split.buffer]->Material.DiffuseColor;
+                const video::SColor colour = hasColours ? video::SColor(m.colours[v]) : diffuse[split.buffer];
+                video::S3DVertex* vertex;
                 if (twoCoords) {
-                    vertex.TCoords2.set(m.uv2[v * 2], m.uv2[v * 2 + 1]);
-                    buffers[split.buffer]->Vertices_2TCoords[split.out] = vertex;
+                    video::S3DVertex2TCoords* two = &twoCoord[split.buffer][split.out];
+                    two->TCoords2.set(m.uv2[v * 2], m.uv2[v * 2 + 1]);
+                    vertex = two;
                 } else {
-                    buffers[split.buffer]->Vertices_Standard[split.out] = vertex;
+                    vertex = &standard[split.buffer][split.out];
                 }
-                original[split.buffer][split.out] = v;
+                vertex->Pos = position;
+                vertex->Normal.set(normal[0], normal[1], normal[2]);
+                vertex->Color = colour;
+                vertex->TCoords = uv;
+                originalOut[split.buffer][split.out] = v;
             }
         }
         // Polygons become fans of triangles.
         std::vector<u32> triangles(buffers.size(), 0);
         for (size_t f = 0; f < m.faceCorners.size(); ++f)
             triangles[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]] += m.faceCorners[f] - 2;
-        for (size_t b = 0; b < buffers.size(); ++b)
-            buffers[b]->Indices.reallocate(triangles[b] * 3);
+        std::vector<u16*> indexOut(buffers.size());
+        for (size_t b = 0; b < buffers.size(); ++b) {
+            buffers[b]->Indices.set_used(triangles[b] * 3);
+            indexOut[b] = triangles[b] ? buffers[b]->Indices.pointer() : nullptr;
+        }
         c = 0;
         for (size_t f = 0; f < m.faceCorners.size(); ++f) {
             const uint32_t n = m.faceCorners[f];
-            core::array<u16>& indices = buffers[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]]->Indices;
+            u16*& out = indexOut[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
+            const u16 corner0 = u16(splits[cornerSplit[c]].out);
             for (uint32_t t = 1; t + 1 < n; ++t) {
-                indices.push_back(u16(splits[cornerSplit[c]].out));
-                indices.push_back(u16(splits[cornerSplit[c + t]].out));
-                indices.push_back(u16(splits[cornerSplit[c + t + 1]].out));
+                out[0] = corner0;
+                out[1] = u16(splits[cornerSplit[c + t]].out);
+                out[2] = u16(splits[cornerSplit[c + t + 1]].out);
+                out += 3;
             }
             c += n;
         }
