@@ -21,15 +21,6 @@ video::SColor colour(const float* rgb, float alpha)
     return video::SColor(byte(alpha), byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
 }
 
-// One buffer vertex made from a .x vertex: the normal and material it was
-// split by, and its place in the buffer.
-struct Split {
-    uint32_t normal;
-    uint32_t buffer;
-    int32_t next; // the next split of the same .x vertex, or -1
-    uint32_t out;
-};
-
 // Per .x vertex, the normalised sum of the normals of the triangles around it
 // (longer for larger triangles, which weighs them by area).
 std::vector<float> smoothNormals(const SVeXMesh& m)
@@ -129,6 +120,8 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
         std::vector<uint32_t>().swap(cornerSplit_);
         std::vector<int32_t>().swap(first_);
         std::vector<int32_t>().swap(last_);
+        std::vector<uint64_t>().swap(key_);
+        std::vector<Split>().swap(splits_);
     }
     return mesh;
 }
@@ -222,34 +215,70 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         // Split each .x vertex by the normals and materials its corners use.
         const uint32_t nv = m.vertexCount;
         const size_t corners = m.faceIndices.size();
+        const bool ownNormals = !m.normalIndices.empty();
         std::vector<int32_t>& first = first_;
-        std::vector<int32_t>& last = last_;
-        first.assign(nv, -1);
-        last.assign(nv, -1);
-        std::vector<Split> splits;
-        splits.reserve(nv + nv / 4);
+        std::vector<Split>& splits = splits_;
+        splits.clear();
         std::vector<uint32_t>& cornerSplit = cornerSplit_;
         cornerSplit.resize(corners);
-        const bool ownNormals = !m.normalIndices.empty();
-        size_t c = 0;
-        for (size_t f = 0; f < m.faceCorners.size(); ++f) {
-            const uint32_t buffer = m.faceMaterials.empty() ? 0 : m.faceMaterials[f];
+        // Most meshes give all corners of a vertex the same normal and
+        // material: then each used .x vertex is one buffer vertex, and one
+        // pass over a key per vertex tells so without building split lists.
+        constexpr uint64_t kUnused = ~uint64_t(0);
+        std::vector<uint64_t>& key = key_;
+        key.assign(nv, kUnused);
+        bool oneEach = true;
+        for (size_t f = 0, c = 0; f < m.faceCorners.size() && oneEach; ++f) {
+            const uint64_t buffer = uint64_t(m.faceMaterials.empty() ? 0 : m.faceMaterials[f]) << 32;
             for (uint32_t k = 0; k < m.faceCorners[f]; ++k, ++c) {
                 const uint32_t v = m.faceIndices[c];
-                const uint32_t normal = ownNormals ? m.normalIndices[c] : kNoNormal;
-                int32_t s = first[v];
-                while (s >= 0 && (splits[size_t(s)].normal != normal || splits[size_t(s)].buffer != buffer))
-                    s = splits[size_t(s)].next;
-                if (s < 0) {
-                    s = int32_t(splits.size());
-                    splits.push_back({normal, buffer, -1, 0});
-                    if (last[v] >= 0)
-                        splits[size_t(last[v])].next = s;
-                    else
-                        first[v] = s;
-                    last[v] = s;
+                const uint64_t want = buffer | (ownNormals ? m.normalIndices[c] : kNoNormal);
+                if (key[v] != want) {
+                    if (key[v] != kUnused) {
+                        oneEach = false;
+                        break;
+                    }
+                    key[v] = want;
                 }
-                cornerSplit[c] = uint32_t(s);
+            }
+        }
+        if (oneEach) {
+            first.resize(nv);
+            for (uint32_t v = 0; v < nv; ++v) {
+                if (key[v] == kUnused) {
+                    first[v] = -1;
+                } else {
+                    first[v] = int32_t(splits.size());
+                    splits.push_back({uint32_t(key[v]), uint32_t(key[v] >> 32), -1, 0});
+                }
+            }
+            for (size_t c = 0; c < corners; ++c)
+                cornerSplit[c] = uint32_t(first[m.faceIndices[c]]);
+        } else {
+            std::vector<int32_t>& last = last_;
+            first.assign(nv, -1);
+            last.assign(nv, -1);
+            splits.reserve(nv + nv / 4);
+            size_t c = 0;
+            for (size_t f = 0; f < m.faceCorners.size(); ++f) {
+                const uint32_t buffer = m.faceMaterials.empty() ? 0 : m.faceMaterials[f];
+                for (uint32_t k = 0; k < m.faceCorners[f]; ++k, ++c) {
+                    const uint32_t v = m.faceIndices[c];
+                    const uint32_t normal = ownNormals ? m.normalIndices[c] : kNoNormal;
+                    int32_t s = first[v];
+                    while (s >= 0 && (splits[size_t(s)].normal != normal || splits[size_t(s)].buffer != buffer))
+                        s = splits[size_t(s)].next;
+                    if (s < 0) {
+                        s = int32_t(splits.size());
+                        splits.push_back({normal, buffer, -1, 0});
+                        if (last[v] >= 0)
+                            splits[size_t(last[v])].next = s;
+                        else
+                            first[v] = s;
+                        last[v] = s;
+                    }
+                    cornerSplit[c] = uint32_t(s);
+                }
             }
         }
         // Buffer vertices in .x vertex order, so original indices ascend.
@@ -318,8 +347,7 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             buffers[b]->Indices.set_used(triangles[b] * 3);
             indexOut[b] = triangles[b] ? buffers[b]->Indices.pointer() : nullptr;
         }
-        c = 0;
-        for (size_t f = 0; f < m.faceCorners.size(); ++f) {
+        for (size_t f = 0, c = 0; f < m.faceCorners.size(); ++f) {
             const uint32_t n = m.faceCorners[f];
             u16*& out = indexOut[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
             const u16 corner0 = u16(splits[cornerSplit[c]].out);
