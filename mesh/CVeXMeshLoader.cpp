@@ -95,17 +95,20 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
         logMessage(LOG_ERROR, "Mesh '%s': the file is too large", name);
         return nullptr;
     }
-    if (bytes_.size() < size_t(size) + 1)
-        bytes_.resize(size_t(size) + 1);
+    // Not cleared first: the read fills what the reader looks at.
+    if (bytesCapacity_ < size_t(size) + 1) {
+        bytes_.reset(new unsigned char[size_t(size) + 1]);
+        bytesCapacity_ = size_t(size) + 1;
+    }
     file->seek(0);
-    if (size && file->read(bytes_.data(), u32(size)) != s32(size)) {
+    if (size && file->read(bytes_.get(), u32(size)) != s32(size)) {
         logMessage(LOG_ERROR, "Mesh '%s': the file cannot be read", name);
         return nullptr;
     }
     if (!data_)
         data_ = std::make_unique<SVeXFile>();
     std::string problem;
-    const bool read = veReadXFile(bytes_.data(), size_t(size), *data_, problem);
+    const bool read = veReadXFile(bytes_.get(), size_t(size), *data_, problem);
     scene::IAnimatedMesh* mesh = nullptr;
     if (!read) {
         logMessage(LOG_ERROR, "Mesh '%s': %s", name, problem.c_str());
@@ -115,7 +118,8 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
     }
     // Working memory of a common size only is kept for the next file.
     if (size > (long(16) << 20)) {
-        std::vector<unsigned char>().swap(bytes_);
+        bytes_.reset();
+        bytesCapacity_ = 0;
         data_.reset();
         std::vector<uint32_t>().swap(cornerSplit_);
         std::vector<int32_t>().swap(first_);
@@ -244,6 +248,7 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         }
         if (oneEach) {
             first.resize(nv);
+            splits.reserve(nv);
             for (uint32_t v = 0; v < nv; ++v) {
                 if (key[v] == kUnused) {
                     first[v] = -1;

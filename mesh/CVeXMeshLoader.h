@@ -48,7 +48,8 @@ private:
     std::vector<Extras> extras_;      // each holds its mesh until only we do
     // Working memory kept from one file to the next: a demo loads many
     // meshes, and fresh blocks of this size cost a page fault every 4 KiB.
-    std::vector<unsigned char> bytes_;
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t bytesCapacity_ = 0;
     std::unique_ptr<SVeXFile> data_;
     // One buffer vertex made from a .x vertex: the normal and material it
     // was split by, the next split of the same .x vertex (or -1), and its
