@@ -545,7 +545,7 @@ private:
     // Polygons: a corner count, then that many indices below `limit`, each
     // list checked as readCount does; `indices` gets them one after the other.
     // With `corners` already filled (MeshNormals), each count must match it.
-    void readFaces(uint32_t faces, std::vector<uint32_t>& corners, bool matchCorners, std::vector<uint32_t>& indices,
+    void readFaces(uint32_t faces, VeFillList<uint32_t>& corners, bool matchCorners, VeFillList<uint32_t>& indices,
         uint32_t limit, const char* type)
     {
         const unsigned char* p = p_;
@@ -797,7 +797,7 @@ private:
             }
         }
         if (m.uv.empty())
-            m.uv.swap(declUv);
+            m.uv.assign(declUv.begin(), declUv.end());
         const uint32_t materials = uint32_t(m.materials.size());
         for (size_t f = 0; f < m.faceMaterials.size(); ++f)
             if (m.faceMaterials[f] >= (materials ? materials : 1))
