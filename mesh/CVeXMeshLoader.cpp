@@ -232,7 +232,6 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         std::vector<Split>& splits = splits_;
         splits.clear();
         std::vector<uint32_t>& cornerSplit = cornerSplit_;
-        cornerSplit.resize(corners);
         // Most meshes give all corners of a vertex the same normal and
         // material: then each used .x vertex is one buffer vertex, and one
         // pass over a key per vertex tells so without building split lists.
@@ -265,9 +264,8 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
                     splits.push_back({uint32_t(key[v]), uint32_t(key[v] >> 32), -1, 0});
                 }
             }
-            for (size_t c = 0; c < corners; ++c)
-                cornerSplit[c] = uint32_t(first[m.faceIndices[c]]);
         } else {
+            cornerSplit.resize(corners);
             std::vector<int32_t>& last = last_;
             first.assign(nv, -1);
             last.assign(nv, -1);
@@ -299,6 +297,17 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         for (uint32_t v = 0; v < nv; ++v)
             for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
                 splits[size_t(s)].out = counts[splits[size_t(s)].buffer]++;
+        // With one buffer vertex per .x vertex, a corner's buffer vertex is
+        // found by its .x vertex directly.
+        std::vector<int32_t>& outOf = last_;
+        if (oneEach) {
+            outOf.resize(nv);
+            for (uint32_t v = 0; v < nv; ++v)
+                outOf[v] = first[v] >= 0 ? int32_t(splits[size_t(first[v])].out) : -1;
+        }
+        auto cornerOut = [&](size_t c) {
+            return u16(oneEach ? uint32_t(outOf[m.faceIndices[c]]) : splits[cornerSplit[c]].out);
+        };
         std::vector<std::vector<u32>> original(buffers.size());
         for (size_t b = 0; b < buffers.size(); ++b) {
             if (twoCoords)
@@ -363,11 +372,14 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         for (size_t f = 0, c = 0; f < m.faceCorners.size(); ++f) {
             const uint32_t n = m.faceCorners[f];
             u16*& out = indexOut[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
-            const u16 corner0 = u16(splits[cornerSplit[c]].out);
+            const u16 corner0 = cornerOut(c);
+            u16 previous = cornerOut(c + 1);
             for (uint32_t t = 1; t + 1 < n; ++t) {
+                const u16 next = cornerOut(c + t + 1);
                 out[0] = corner0;
-                out[1] = u16(splits[cornerSplit[c + t]].out);
-                out[2] = u16(splits[cornerSplit[c + t + 1]].out);
+                out[1] = previous;
+                out[2] = next;
+                previous = next;
                 out += 3;
             }
             c += n;
@@ -379,15 +391,29 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             // What addWeight does, without a call into the library and a
             // check for room per weight: the list is sized once, then filled.
             u32 added = 0;
-            for (uint32_t v : skin.vertices)
-                for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
-                    ++added;
+            if (oneEach) {
+                for (uint32_t v : skin.vertices)
+                    added += outOf[v] >= 0;
+            } else {
+                for (uint32_t v : skin.vertices)
+                    for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
+                        ++added;
+            }
             core::array<scene::ISkinnedMesh::SWeight>& weights = joint->Weights;
             u32 at = weights.size();
             weights.reallocate(at + added);
             weights.set_used(at + added);
             scene::ISkinnedMesh::SWeight weight = scene::ISkinnedMesh::SWeight();
-            for (size_t i = 0; i < skin.vertices.size(); ++i) {
+            for (size_t i = 0; i < skin.vertices.size() && oneEach; ++i) {
+                const uint32_t v = skin.vertices[i];
+                if (outOf[v] >= 0) {
+                    weight.strength = skin.weights[i];
+                    weight.buffer_id = u16(bufferOffset + uint32_t(key[v] >> 32));
+                    weight.vertex_id = u32(outOf[v]);
+                    new (&weights[at++]) scene::ISkinnedMesh::SWeight(weight);
+                }
+            }
+            for (size_t i = 0; i < skin.vertices.size() && !oneEach; ++i) {
                 weight.strength = skin.weights[i];
                 for (int32_t s = first[skin.vertices[i]]; s >= 0; s = splits[size_t(s)].next) {
                     weight.buffer_id = u16(bufferOffset + splits[size_t(s)].buffer);
