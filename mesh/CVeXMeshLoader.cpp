@@ -148,14 +148,6 @@ video::ITexture* CVeXMeshLoader::texture(const std::string& name, const io::path
 
 scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& folder)
 {
-    // Forget meshes nobody else holds any more before making this one, so
-    // that it can take their memory.
-    for (size_t i = extras_.size(); i-- > 0;) {
-        if (extras_[i].mesh->getReferenceCount() == 1) {
-            extras_[i].mesh->drop();
-            extras_.erase(extras_.begin() + long(i));
-        }
-    }
     scene::ISkinnedMesh* sm = smgr_->createSkinnedMesh();
     using SJoint = scene::ISkinnedMesh::SJoint;
 
@@ -460,6 +452,14 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         sm->getMeshBuffers()[b]->recalculateBoundingBox();
     sm->finalize();
 
+    // Forget meshes nobody else holds any more before making this one, so
+    // that it can take their memory.
+    for (size_t i = extras_.size(); i-- > 0;) {
+        if (extras_[i].mesh->getReferenceCount() == 1) {
+            extras_[i].mesh->drop();
+            extras_.erase(extras_.begin() + long(i));
+        }
+    }
     sm->grab();
     extras_.push_back(std::move(extras));
     return sm;
