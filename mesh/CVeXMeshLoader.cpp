@@ -21,15 +21,6 @@ video::SColor colour(const float* rgb, float alpha)
     return video::SColor(byte(alpha), byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
 }
 
-// One buffer vertex made from a .x vertex: the normal and material it was
-// split by, and its place in the buffer.
-struct Split {
-    uint32_t normal;
-    uint32_t buffer;
-    int32_t next; // the next split of the same .x vertex, or -1
-    uint32_t out;
-};
-
 // Per .x vertex, the normalised sum of the normals of the triangles around it
 // (longer for larger triangles, which weighs them by area).
 std::vector<float> smoothNormals(const SVeXMesh& m)
@@ -104,17 +95,20 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
         logMessage(LOG_ERROR, "Mesh '%s': the file is too large", name);
         return nullptr;
     }
-    if (bytes_.size() < size_t(size) + 1)
-        bytes_.resize(size_t(size) + 1);
+    // Not cleared first: the read fills what the reader looks at.
+    if (bytesCapacity_ < size_t(size) + 1) {
+        bytes_.reset(new unsigned char[size_t(size) + 1]);
+        bytesCapacity_ = size_t(size) + 1;
+    }
     file->seek(0);
-    if (size && file->read(bytes_.data(), u32(size)) != s32(size)) {
+    if (size && file->read(bytes_.get(), u32(size)) != s32(size)) {
         logMessage(LOG_ERROR, "Mesh '%s': the file cannot be read", name);
         return nullptr;
     }
     if (!data_)
         data_ = std::make_unique<SVeXFile>();
     std::string problem;
-    const bool read = veReadXFile(bytes_.data(), size_t(size), *data_, problem);
+    const bool read = veReadXFile(bytes_.get(), size_t(size), *data_, problem);
     scene::IAnimatedMesh* mesh = nullptr;
     if (!read) {
         logMessage(LOG_ERROR, "Mesh '%s': %s", name, problem.c_str());
@@ -124,11 +118,14 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
     }
     // Working memory of a common size only is kept for the next file.
     if (size > (long(16) << 20)) {
-        std::vector<unsigned char>().swap(bytes_);
+        bytes_.reset();
+        bytesCapacity_ = 0;
         data_.reset();
         std::vector<uint32_t>().swap(cornerSplit_);
         std::vector<int32_t>().swap(first_);
         std::vector<int32_t>().swap(last_);
+        std::vector<uint64_t>().swap(key_);
+        std::vector<Split>().swap(splits_);
     }
     return mesh;
 }
@@ -222,34 +219,69 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         // Split each .x vertex by the normals and materials its corners use.
         const uint32_t nv = m.vertexCount;
         const size_t corners = m.faceIndices.size();
-        std::vector<int32_t>& first = first_;
-        std::vector<int32_t>& last = last_;
-        first.assign(nv, -1);
-        last.assign(nv, -1);
-        std::vector<Split> splits;
-        splits.reserve(nv + nv / 4);
-        std::vector<uint32_t>& cornerSplit = cornerSplit_;
-        cornerSplit.resize(corners);
         const bool ownNormals = !m.normalIndices.empty();
-        size_t c = 0;
-        for (size_t f = 0; f < m.faceCorners.size(); ++f) {
-            const uint32_t buffer = m.faceMaterials.empty() ? 0 : m.faceMaterials[f];
+        std::vector<int32_t>& first = first_;
+        std::vector<Split>& splits = splits_;
+        splits.clear();
+        std::vector<uint32_t>& cornerSplit = cornerSplit_;
+        // Most meshes give all corners of a vertex the same normal and
+        // material: then each used .x vertex is one buffer vertex, and one
+        // pass over a key per vertex tells so without building split lists.
+        constexpr uint64_t kUnused = ~uint64_t(0);
+        std::vector<uint64_t>& key = key_;
+        key.assign(nv, kUnused);
+        bool oneEach = true;
+        for (size_t f = 0, c = 0; f < m.faceCorners.size() && oneEach; ++f) {
+            const uint64_t buffer = uint64_t(m.faceMaterials.empty() ? 0 : m.faceMaterials[f]) << 32;
             for (uint32_t k = 0; k < m.faceCorners[f]; ++k, ++c) {
                 const uint32_t v = m.faceIndices[c];
-                const uint32_t normal = ownNormals ? m.normalIndices[c] : kNoNormal;
-                int32_t s = first[v];
-                while (s >= 0 && (splits[size_t(s)].normal != normal || splits[size_t(s)].buffer != buffer))
-                    s = splits[size_t(s)].next;
-                if (s < 0) {
-                    s = int32_t(splits.size());
-                    splits.push_back({normal, buffer, -1, 0});
-                    if (last[v] >= 0)
-                        splits[size_t(last[v])].next = s;
-                    else
-                        first[v] = s;
-                    last[v] = s;
+                const uint64_t want = buffer | (ownNormals ? m.normalIndices[c] : kNoNormal);
+                if (key[v] != want) {
+                    if (key[v] != kUnused) {
+                        oneEach = false;
+                        break;
+                    }
+                    key[v] = want;
                 }
-                cornerSplit[c] = uint32_t(s);
+            }
+        }
+        if (oneEach) {
+            first.resize(nv);
+            splits.reserve(nv);
+            for (uint32_t v = 0; v < nv; ++v) {
+                if (key[v] == kUnused) {
+                    first[v] = -1;
+                } else {
+                    first[v] = int32_t(splits.size());
+                    splits.push_back({uint32_t(key[v]), uint32_t(key[v] >> 32), -1, 0});
+                }
+            }
+        } else {
+            cornerSplit.resize(corners);
+            std::vector<int32_t>& last = last_;
+            first.assign(nv, -1);
+            last.assign(nv, -1);
+            splits.reserve(nv + nv / 4);
+            size_t c = 0;
+            for (size_t f = 0; f < m.faceCorners.size(); ++f) {
+                const uint32_t buffer = m.faceMaterials.empty() ? 0 : m.faceMaterials[f];
+                for (uint32_t k = 0; k < m.faceCorners[f]; ++k, ++c) {
+                    const uint32_t v = m.faceIndices[c];
+                    const uint32_t normal = ownNormals ? m.normalIndices[c] : kNoNormal;
+                    int32_t s = first[v];
+                    while (s >= 0 && (splits[size_t(s)].normal != normal || splits[size_t(s)].buffer != buffer))
+                        s = splits[size_t(s)].next;
+                    if (s < 0) {
+                        s = int32_t(splits.size());
+                        splits.push_back({normal, buffer, -1, 0});
+                        if (last[v] >= 0)
+                            splits[size_t(last[v])].next = s;
+                        else
+                            first[v] = s;
+                        last[v] = s;
+                    }
+                    cornerSplit[c] = uint32_t(s);
+                }
             }
         }
         // Buffer vertices in .x vertex order, so original indices ascend.
@@ -257,6 +289,17 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         for (uint32_t v = 0; v < nv; ++v)
             for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
                 splits[size_t(s)].out = counts[splits[size_t(s)].buffer]++;
+        // With one buffer vertex per .x vertex, a corner's buffer vertex is
+        // found by its .x vertex directly.
+        std::vector<int32_t>& outOf = last_;
+        if (oneEach) {
+            outOf.resize(nv);
+            for (uint32_t v = 0; v < nv; ++v)
+                outOf[v] = first[v] >= 0 ? int32_t(splits[size_t(first[v])].out) : -1;
+        }
+        auto cornerOut = [&](size_t c) {
+            return u16(oneEach ? uint32_t(outOf[m.faceIndices[c]]) : splits[cornerSplit[c]].out);
+        };
         std::vector<std::vector<u32>> original(buffers.size());
         for (size_t b = 0; b < buffers.size(); ++b) {
             if (twoCoords)
@@ -273,45 +316,63 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             smooth = smoothNormals(m);
             perVertex = &smooth;
         }
-        const bool vertexNormals = !ownNormals;
         const bool hasUv = m.uv.size() == size_t(nv) * 2;
         const bool hasColours = m.colours.size() == nv;
+        // Written in place: the buffers were sized above.
+        std::vector<video::S3DVertex*> standard(buffers.size());
+        std::vector<video::S3DVertex2TCoords*> twoCoord(buffers.size());
+        std::vector<u32*> originalOut(buffers.size());
+        std::vector<video::SColor> diffuse(buffers.size());
+        for (size_t b = 0; b < buffers.size(); ++b) {
+            standard[b] = counts[b] ? buffers[b]->Vertices_Standard.pointer() : nullptr;
+            twoCoord[b] = counts[b] ? buffers[b]->Vertices_2TCoords.pointer() : nullptr;
+            originalOut[b] = original[b].data();
+            diffuse[b] = buffers[b]->Material.DiffuseColor;
+        }
         for (uint32_t v = 0; v < nv; ++v) {
+            const core::vector3df position(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]);
+            const core::vector2df uv = hasUv ? core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]) : core::vector2df(0, 0);
             for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next) {
                 const Split& split = splits[size_t(s)];
-                video::S3DVertex2TCoords vertex;
-                vertex.Pos.set(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]);
-                if (ownNormals)
-                    vertex.Normal.set(m.normals[split.normal * 3], m.normals[split.normal * 3 + 1],
-                        m.normals[split.normal * 3 + 2]);
-                else if (vertexNormals)
-                    vertex.Normal.set((*perVertex)[v * 3], (*perVertex)[v * 3 + 1], (*perVertex)[v * 3 + 2]);
-                vertex.TCoords = hasUv ? core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]) : core::vector2df(0, 0);
+                const float* normal = ownNormals ? &m.normals[size_t(split.normal) * 3] : &(*perVertex)[size_t(v) * 3];
                 // Without vertex colours a vertex takes its material's diffuse colour.
-                vertex.Color = hasColours ? video::SColor(m.colours[v]) : buffers[split.buffer]->Material.DiffuseColor;
+                const video::SColor colour = hasColours ? video::SColor(m.colours[v]) : diffuse[split.buffer];
+                video::S3DVertex* vertex;
                 if (twoCoords) {
-                    vertex.TCoords2.set(m.uv2[v * 2], m.uv2[v * 2 + 1]);
-                    buffers[split.buffer]->Vertices_2TCoords[split.out] = vertex;
+                    video::S3DVertex2TCoords* two = &twoCoord[split.buffer][split.out];
+                    two->TCoords2.set(m.uv2[v * 2], m.uv2[v * 2 + 1]);
+                    vertex = two;
                 } else {
-                    buffers[split.buffer]->Vertices_Standard[split.out] = vertex;
+                    vertex = &standard[split.buffer][split.out];
                 }
-                original[split.buffer][split.out] = v;
+                vertex->Pos = position;
+                vertex->Normal.set(normal[0], normal[1], normal[2]);
+                vertex->Color = colour;
+                vertex->TCoords = uv;
+                originalOut[split.buffer][split.out] = v;
             }
         }
         // Polygons become fans of triangles.
         std::vector<u32> triangles(buffers.size(), 0);
         for (size_t f = 0; f < m.faceCorners.size(); ++f)
             triangles[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]] += m.faceCorners[f] - 2;
-        for (size_t b = 0; b < buffers.size(); ++b)
-            buffers[b]->Indices.reallocate(triangles[b] * 3);
-        c = 0;
-        for (size_t f = 0; f < m.faceCorners.size(); ++f) {
+        std::vector<u16*> indexOut(buffers.size());
+        for (size_t b = 0; b < buffers.size(); ++b) {
+            buffers[b]->Indices.set_used(triangles[b] * 3);
+            indexOut[b] = triangles[b] ? buffers[b]->Indices.pointer() : nullptr;
+        }
+        for (size_t f = 0, c = 0; f < m.faceCorners.size(); ++f) {
             const uint32_t n = m.faceCorners[f];
-            core::array<u16>& indices = buffers[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]]->Indices;
+            u16*& out = indexOut[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
+            const u16 corner0 = cornerOut(c);
+            u16 previous = cornerOut(c + 1);
             for (uint32_t t = 1; t + 1 < n; ++t) {
-                indices.push_back(u16(splits[cornerSplit[c]].out));
-                indices.push_back(u16(splits[cornerSplit[c + t]].out));
-                indices.push_back(u16(splits[cornerSplit[c + t + 1]].out));
+                const u16 next = cornerOut(c + t + 1);
+                out[0] = corner0;
+                out[1] = previous;
+                out[2] = next;
+                previous = next;
+                out += 3;
             }
             c += n;
         }
@@ -322,15 +383,29 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             // What addWeight does, without a call into the library and a
             // check for room per weight: the list is sized once, then filled.
             u32 added = 0;
-            for (uint32_t v : skin.vertices)
-                for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
-                    ++added;
+            if (oneEach) {
+                for (uint32_t v : skin.vertices)
+                    added += outOf[v] >= 0;
+            } else {
+                for (uint32_t v : skin.vertices)
+                    for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
+                        ++added;
+            }
             core::array<scene::ISkinnedMesh::SWeight>& weights = joint->Weights;
             u32 at = weights.size();
             weights.reallocate(at + added);
             weights.set_used(at + added);
             scene::ISkinnedMesh::SWeight weight = scene::ISkinnedMesh::SWeight();
-            for (size_t i = 0; i < skin.vertices.size(); ++i) {
+            for (size_t i = 0; i < skin.vertices.size() && oneEach; ++i) {
+                const uint32_t v = skin.vertices[i];
+                if (outOf[v] >= 0) {
+                    weight.strength = skin.weights[i];
+                    weight.buffer_id = u16(bufferOffset + uint32_t(key[v] >> 32));
+                    weight.vertex_id = u32(outOf[v]);
+                    new (&weights[at++]) scene::ISkinnedMesh::SWeight(weight);
+                }
+            }
+            for (size_t i = 0; i < skin.vertices.size() && !oneEach; ++i) {
                 weight.strength = skin.weights[i];
                 for (int32_t s = first[skin.vertices[i]]; s >= 0; s = splits[size_t(s)].next) {
                     weight.buffer_id = u16(bufferOffset + splits[size_t(s)].buffer);
@@ -377,7 +452,8 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         sm->getMeshBuffers()[b]->recalculateBoundingBox();
     sm->finalize();
 
-    // Forget meshes nobody else holds any more, then remember this one.
+    // Forget meshes nobody else holds any more before making this one, so
+    // that it can take their memory.
     for (size_t i = extras_.size(); i-- > 0;) {
         if (extras_[i].mesh->getReferenceCount() == 1) {
             extras_[i].mesh->drop();

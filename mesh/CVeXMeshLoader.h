@@ -48,10 +48,22 @@ private:
     std::vector<Extras> extras_;      // each holds its mesh until only we do
     // Working memory kept from one file to the next: a demo loads many
     // meshes, and fresh blocks of this size cost a page fault every 4 KiB.
-    std::vector<unsigned char> bytes_;
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t bytesCapacity_ = 0;
     std::unique_ptr<SVeXFile> data_;
+    // One buffer vertex made from a .x vertex: the normal and material it
+    // was split by, the next split of the same .x vertex (or -1), and its
+    // place in the buffer.
+    struct Split {
+        uint32_t normal;
+        uint32_t buffer;
+        int32_t next;
+        uint32_t out;
+    };
+    std::vector<Split> splits_;
     std::vector<uint32_t> cornerSplit_;
     std::vector<int32_t> first_, last_;
+    std::vector<uint64_t> key_;
 };
 
 // The scene manager's .x reader, registered ahead of Irrlicht's own on the

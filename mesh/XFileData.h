@@ -6,8 +6,37 @@
 // without a device.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+// For the long lists the reader fills itself: growing one leaves the new
+// room as it is instead of clearing megabytes that are written next anyway.
+template <class T>
+struct SVeFillAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = SVeFillAllocator<U>;
+    };
+    SVeFillAllocator() = default;
+    template <class U>
+    SVeFillAllocator(const SVeFillAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using VeFillList = std::vector<T, SVeFillAllocator<T>>;
 
 struct SVeXMaterial {
     std::string name;
@@ -22,8 +51,8 @@ struct SVeXMaterial {
 
 struct SVeXSkin {
     std::string frame;              // the frame (joint) that moves these vertices
-    std::vector<uint32_t> vertices; // .x vertex indices
-    std::vector<float> weights;
+    VeFillList<uint32_t> vertices; // .x vertex indices
+    VeFillList<float> weights;
     float offset[16];               // mesh space to the joint's space
 };
 
@@ -31,14 +60,14 @@ struct SVeXMesh {
     std::string name;
     int frame = -1; // the frame the mesh sits in, or -1 at the top level
     uint32_t vertexCount = 0;
-    std::vector<float> positions;       // 3 per vertex
-    std::vector<uint32_t> faceCorners;  // corner count of each polygon
-    std::vector<uint32_t> faceIndices;  // the polygons' vertex indices, one after the other
+    VeFillList<float> positions;        // 3 per vertex
+    VeFillList<uint32_t> faceCorners;   // corner count of each polygon
+    VeFillList<uint32_t> faceIndices;   // the polygons' vertex indices, one after the other
     // MeshNormals: their own list and their own index per polygon corner.
-    std::vector<float> normals;
-    std::vector<uint32_t> normalIndices; // parallel to faceIndices; empty without MeshNormals
+    VeFillList<float> normals;
+    VeFillList<uint32_t> normalIndices; // parallel to faceIndices; empty without MeshNormals
     std::vector<float> vertexNormals;    // per vertex, from DeclData (used without MeshNormals)
-    std::vector<float> uv;               // 2 per vertex, or empty
+    VeFillList<float> uv;                // 2 per vertex, or empty
     std::vector<float> uv2;              // second set (FVFData, DeclData), or empty
     std::vector<uint32_t> colours;       // ARGB per vertex, or empty
     std::vector<uint32_t> faceMaterials; // per polygon; empty: all material 0
@@ -51,9 +80,13 @@ struct SVeXMesh {
         name.clear();
         frame = -1;
         vertexCount = 0;
-        for (std::vector<float>* v : {&positions, &normals, &vertexNormals, &uv, &uv2})
+        for (VeFillList<float>* v : {&positions, &normals, &uv})
             v->clear();
-        for (std::vector<uint32_t>* v : {&faceCorners, &faceIndices, &normalIndices, &colours, &faceMaterials})
+        for (VeFillList<uint32_t>* v : {&faceCorners, &faceIndices, &normalIndices})
+            v->clear();
+        for (std::vector<float>* v : {&vertexNormals, &uv2})
+            v->clear();
+        for (std::vector<uint32_t>* v : {&colours, &faceMaterials})
             v->clear();
         materials.clear();
         skins.clear();

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <cstdarg>
@@ -75,8 +77,70 @@ inline bool isDelimiter(unsigned char c)
 }
 
 // Exact powers of ten for the common exponents of a decimal number.
-const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+// A number read without checks for the end of the data needs this many
+// bytes ahead: sign, seven digits, point, seven digits, and the byte after.
+constexpr ptrdiff_t kFastWindow = 24;
+
+// Steps over spaces and separators, then reads a whole number of up to nine
+// digits followed by a delimiter. False, with `cursor` where it was, for
+// anything else (comments, long numbers, damage, the end of the data near):
+// the careful reader takes those.
+inline bool scanUInt(const unsigned char*& cursor, const unsigned char* end, uint32_t& out)
+{
+    const unsigned char* p = cursor;
+    while (p < end && (kClasses.of[*p] & (kSpace | kSeparator)))
+        ++p;
+    if (end - p < kFastWindow)
+        return false;
+    unsigned d = unsigned(*p - '0');
+    if (d >= 10)
+        return false;
+    uint32_t v = d;
+    int k = 1;
+    for (; k < 9 && (d = unsigned(p[k] - '0')) < 10; ++k)
+        v = v * 10 + d;
+    if (!isDelimiter(p[k]))
+        return false;
+    cursor = p + k;
+    out = v;
+    return true;
+}
+
+// The same for the common short decimal, [-]ddd[.ddd] with at most seven
+// digits on either side. Exact as a double (below 2^53 over a power of ten
+// up to 10^7: one correctly rounded division), and with so few digits the
+// value cannot lie near enough to a float's rounding midpoint for the second
+// rounding to differ from a direct one.
+inline bool scanFloat(const unsigned char*& cursor, const unsigned char* end, float& out)
+{
+    const unsigned char* p = cursor;
+    while (p < end && (kClasses.of[*p] & (kSpace | kSeparator)))
+        ++p;
+    if (end - p < kFastWindow)
+        return false;
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    uint64_t mantissa = 0;
+    unsigned d;
+    int whole = 0;
+    for (; whole < 7 && (d = unsigned(p[whole] - '0')) < 10; ++whole)
+        mantissa = mantissa * 10 + d;
+    p += whole;
+    int fraction = 0;
+    if (*p == '.') {
+        ++p;
+        for (; fraction < 7 && (d = unsigned(p[fraction] - '0')) < 10; ++fraction)
+            mantissa = mantissa * 10 + d;
+        p += fraction;
+    }
+    if (whole + fraction == 0 || !isDelimiter(*p))
+        return false;
+    const double value = double(mantissa) / kPow10[fraction];
+    cursor = p;
+    out = float(negative ? -value : value);
+    return true;
+}
 
 class XParser {
 public:
@@ -348,19 +412,22 @@ private:
             p_ += 4;
             return v;
         }
+        uint32_t v;
+        if (scanUInt(p_, end_, v))
+            return v;
         skipToNumber();
         const unsigned char* p = p_;
         if (p >= end_ || unsigned(*p - '0') >= 10)
             failf(p >= end_ ? "the file ends where a number is expected" : "a whole number expected");
-        uint64_t v = 0;
+        uint64_t value = 0;
         const unsigned char* const digits = p;
         while (p < end_ && unsigned(*p - '0') < 10)
-            v = v * 10 + unsigned(*p++ - '0');
-        if (p - digits > 10 || v > 0xFFFFFFFFu)
+            value = value * 10 + unsigned(*p++ - '0');
+        if (p - digits > 10 || value > 0xFFFFFFFFu)
             failf("a number is too large");
         p_ = p;
         checkNumberEnd();
-        return uint32_t(v);
+        return uint32_t(value);
     }
 
     float readFloat()
@@ -379,69 +446,143 @@ private:
             p_ += floatSize_;
             return v;
         }
+        float value;
+        if (scanFloat(p_, end_, value))
+            return value;
         skipToNumber();
         const unsigned char* p = p_;
-        const unsigned char* const end = end_;
-        if (p >= end)
+        if (p >= end_)
             failf("the file ends where a number is expected");
-        const unsigned char* const start = p;
         bool negative = false;
         if (*p == '-' || *p == '+')
             negative = *p++ == '-';
+        const unsigned char* const digits = p;
         uint64_t mantissa = 0;
-        const unsigned char* digits = p;
-        while (p < end && unsigned(*p - '0') < 10)
+        while (p < end_ && unsigned(*p - '0') < 10)
             mantissa = mantissa * 10 + unsigned(*p++ - '0');
         long count = p - digits;
         int exponent = 0;
-        if (p < end && *p == '.') {
+        if (p < end_ && *p == '.') {
             const unsigned char* fraction = ++p;
-            while (p < end && unsigned(*p - '0') < 10)
+            while (p < end_ && unsigned(*p - '0') < 10)
                 mantissa = mantissa * 10 + unsigned(*p++ - '0');
             exponent = -int(p - fraction);
             count += p - fraction;
         }
         if (count == 0)
             failf("a number expected");
-        if (p < end && (*p == 'e' || *p == 'E')) {
+        bool exponentPart = false;
+        if (p < end_ && (*p == 'e' || *p == 'E')) {
+            exponentPart = true;
             ++p;
-            bool negativeExponent = false;
-            if (p < end && (*p == '-' || *p == '+'))
-                negativeExponent = *p++ == '-';
-            if (p >= end || unsigned(*p - '0') >= 10)
-                failf("a number is damaged");
-            int e = 0;
-            while (p < end && unsigned(*p - '0') < 10) {
-                if (e < 10000)
-                    e = e * 10 + (*p - '0');
+            if (p < end_ && (*p == '-' || *p == '+'))
                 ++p;
-            }
-            exponent += negativeExponent ? -e : e;
+            if (p >= end_ || unsigned(*p - '0') >= 10)
+                failf("a number is damaged");
+            while (p < end_ && unsigned(*p - '0') < 10)
+                ++p;
         }
         p_ = p;
         checkNumberEnd();
-        if (count > 18) {
-            // Too many digits for the mantissa: the C library reads it.
+        // Few digits and a small power of ten: exact enough, as above.
+        if (!exponentPart && count <= 15 && exponent >= -8) {
+            const double value = double(mantissa) / kPow10[-exponent];
+            return float(negative ? -value : value);
+        }
+        return parseFloat(digits, p, negative);
+    }
+
+    // Any other number, correctly rounded.
+    static float parseFloat(const unsigned char* first, const unsigned char* last, bool negative)
+    {
+        float value = 0;
+        const auto [ptr, error] = std::from_chars(reinterpret_cast<const char*>(first),
+            reinterpret_cast<const char*>(last), value, std::chars_format::general);
+        if (error != std::errc() || ptr != reinterpret_cast<const char*>(last)) {
+            // out of range: the C library gives infinity or the nearest
+            // value towards zero
             char text[400];
-            const size_t n = std::min(sizeof text - 1, size_t(p - start));
-            std::memcpy(text, start, n);
+            const size_t n = std::min(sizeof text - 1, size_t(last - first));
+            std::memcpy(text, first, n);
             text[n] = 0;
-            return std::strtof(text, nullptr);
+            value = std::strtof(text, nullptr);
         }
-        double value = double(mantissa);
-        if (exponent != 0 && mantissa != 0) {
-            if (exponent >= -22 && exponent <= 22)
-                value = exponent > 0 ? value * kPow10[exponent] : value / kPow10[-exponent];
-            else
-                value *= std::pow(10.0, double(exponent));
-        }
-        return float(negative ? -value : value);
+        return negative ? -value : value;
+    }
+
+    // The two readers below keep the position in a register through a list
+    // of numbers, and leave anything unusual to the careful readers above.
+    uint32_t readUIntAt(const unsigned char*& p)
+    {
+        uint32_t v;
+        if (!binary_ && scanUInt(p, end_, v))
+            return v;
+        p_ = p;
+        v = readUInt();
+        p = p_;
+        return v;
+    }
+
+    float readFloatAt(const unsigned char*& p)
+    {
+        float v;
+        if (!binary_ && scanFloat(p, end_, v))
+            return v;
+        p_ = p;
+        v = readFloat();
+        p = p_;
+        return v;
     }
 
     void readFloats(float* out, size_t count)
     {
+        const unsigned char* p = p_;
         for (size_t i = 0; i < count; ++i)
-            out[i] = readFloat();
+            out[i] = readFloatAt(p);
+        p_ = p;
+    }
+
+    // Polygons: a corner count, then that many indices below `limit`, each
+    // list checked as readCount does; `indices` gets them one after the other.
+    // With `corners` already filled (MeshNormals), each count must match it.
+    void readFaces(uint32_t faces, VeFillList<uint32_t>& corners, bool matchCorners, VeFillList<uint32_t>& indices,
+        uint32_t limit, const char* type)
+    {
+        const unsigned char* p = p_;
+        size_t at = indices.size();
+        indices.resize(at + size_t(faces) * 3); // triangles, as a rule
+        for (uint32_t f = 0; f < faces; ++f) {
+            const uint32_t n = readUIntAt(p);
+            p_ = p;
+            if (matchCorners) {
+                if (n != corners[f])
+                    failf("MeshNormals: face %u has %u corners, the mesh's face %u", unsigned(f), unsigned(n),
+                        unsigned(corners[f]));
+            } else {
+                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - p))
+                    failf("Mesh face: %u entries, more than the file holds", unsigned(n));
+                if (n < 3)
+                    failf("Mesh: face %u has %u corners", unsigned(f), unsigned(n));
+                corners[f] = n;
+            }
+            if (indices.size() < at + n)
+                indices.resize(std::max(at + n, indices.size() * 2));
+            uint32_t* out = indices.data() + at;
+            for (uint32_t c = 0; c < n; ++c) {
+                const uint32_t index = readUIntAt(p);
+                if (index >= limit) {
+                    p_ = p;
+                    if (matchCorners)
+                        failf("MeshNormals: face %u names normal %u of %u", unsigned(f), unsigned(index),
+                            unsigned(limit));
+                    failf("%s: face %u names vertex %u of %u", type, unsigned(f), unsigned(index), unsigned(limit));
+                }
+                out[c] = index;
+            }
+            at += n;
+        }
+        p_ = p;
+        indices.resize(at);
     }
 
     // A count of items that take `numbersEach` numbers: the rest of the file
@@ -623,19 +764,8 @@ private:
         readFloats(m.positions.data(), m.positions.size());
         const uint32_t nf = readCount(4, "Mesh faces");
         m.faceCorners.resize(nf);
-        m.faceIndices.reserve(size_t(nf) * 3);
-        for (uint32_t f = 0; f < nf; ++f) {
-            const uint32_t corners = readCount(1, "Mesh face");
-            if (corners < 3)
-                failf("Mesh: face %u has %u corners", unsigned(f), unsigned(corners));
-            m.faceCorners[f] = corners;
-            for (uint32_t c = 0; c < corners; ++c) {
-                const uint32_t index = readUInt();
-                if (index >= nv)
-                    failf("Mesh: face %u names vertex %u of %u", unsigned(f), unsigned(index), unsigned(nv));
-                m.faceIndices.push_back(index);
-            }
-        }
+        m.faceIndices.clear();
+        readFaces(nf, m.faceCorners, false, m.faceIndices, nv, "Mesh");
         std::vector<float> declUv;
         std::string name;
         bool isReference;
@@ -667,7 +797,7 @@ private:
             }
         }
         if (m.uv.empty())
-            m.uv.swap(declUv);
+            m.uv.assign(declUv.begin(), declUv.end());
         const uint32_t materials = uint32_t(m.materials.size());
         for (size_t f = 0; f < m.faceMaterials.size(); ++f)
             if (m.faceMaterials[f] >= (materials ? materials : 1))
@@ -686,19 +816,7 @@ private:
         if (nf != m.faceCorners.size())
             failf("MeshNormals: %u faces for a mesh of %u", unsigned(nf), unsigned(m.faceCorners.size()));
         m.normalIndices.clear();
-        m.normalIndices.reserve(m.faceIndices.size());
-        for (uint32_t f = 0; f < nf; ++f) {
-            const uint32_t corners = readUInt();
-            if (corners != m.faceCorners[f])
-                failf("MeshNormals: face %u has %u corners, the mesh's face %u", unsigned(f), unsigned(corners),
-                    unsigned(m.faceCorners[f]));
-            for (uint32_t c = 0; c < corners; ++c) {
-                const uint32_t index = readUInt();
-                if (index >= nn)
-                    failf("MeshNormals: face %u names normal %u of %u", unsigned(f), unsigned(index), unsigned(nn));
-                m.normalIndices.push_back(index);
-            }
-        }
+        readFaces(nf, m.faceCorners, true, m.normalIndices, nn, "MeshNormals");
         close("MeshNormals");
     }
 
@@ -880,12 +998,16 @@ private:
         const uint32_t n = readCount(2, "SkinWeights");
         skin.vertices.resize(n);
         skin.weights.resize(n);
+        const unsigned char* p = p_;
         for (uint32_t i = 0; i < n; ++i) {
-            skin.vertices[i] = readUInt();
-            if (skin.vertices[i] >= m.vertexCount)
+            skin.vertices[i] = readUIntAt(p);
+            if (skin.vertices[i] >= m.vertexCount) {
+                p_ = p;
                 failf("SkinWeights '%s': weight %u names vertex %u of %u", skin.frame.c_str(), unsigned(i),
                     unsigned(skin.vertices[i]), unsigned(m.vertexCount));
+            }
         }
+        p_ = p;
         readFloats(skin.weights.data(), n);
         readFloats(skin.offset, 16);
         close("SkinWeights");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -290,6 +291,30 @@ TEST_F(XReader, AcceptsWhatExportersWrite)
     EXPECT_FLOAT_EQ(x.meshes[0].positions[0], 5.0f);
     EXPECT_FLOAT_EQ(x.meshes[0].positions[1], -0.01f);
     EXPECT_FLOAT_EQ(x.meshes[0].positions[2], 0.5f);
+}
+
+// Text numbers become the nearest float, as the C library reads them: long
+// mantissas, exponents, values next to a midpoint between two floats, and
+// the short forms exporters write, each at the end of the data as well.
+TEST_F(XReader, TextNumbersAreCorrectlyRounded)
+{
+    const char* numbers[] = {"3646.7257080078125", "-0.832134336233139", "-772.727325439453125",
+        "0.500000", "-39.800000", "1e-50", "1e50", "-0", "16777217", "0.1", "+.5", "7.", "0.12345678",
+        "1.0000000596046447753906250000001", "1.00000005960464477539062499999", "33554431.0", "4.7e-38"};
+    for (const char* text : numbers) {
+        for (const bool atEnd : {false, true}) {
+            std::string f = "xof 0303txt 0032\nMesh m { 1; " + std::string(text) + ";0;0;; 0;; }";
+            if (!atEnd)
+                f += "\n" + std::string(64, ' ');
+            SVeXFile x;
+            std::string problem;
+            ASSERT_TRUE(veReadXFile(reinterpret_cast<const unsigned char*>(f.data()), f.size(), x, problem))
+                << text << ": " << problem;
+            const float want = std::strtof(text, nullptr);
+            EXPECT_EQ(std::memcmp(&x.meshes[0].positions[0], &want, 4), 0)
+                << text << " read as " << x.meshes[0].positions[0] << ", not " << want;
+        }
+    }
 }
 
 // Every cut of every form of the fixtures is refused (a cut inside the
