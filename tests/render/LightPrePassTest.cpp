@@ -400,6 +400,26 @@ TEST_F(LightPrePass, EyeImageComesBackAsTexture)
     Sync(); // ends the frame
 }
 
+// Solid objects are drawn in the order they were made, whatever the
+// addresses of their textures: where two surfaces meet at equal depth the
+// last one drawn shows, and that must not change from run to run.
+TEST_F(LightPrePass, SolidObjectsDrawInTheOrderTheyWereMade)
+{
+    // The scene manager's own order puts the untextured cubes before the
+    // textured one, by texture address; make that order differ from ours.
+    ASSERT_NE(veObjects()->find(3)->node->getMaterial(0).getTexture(0), nullptr);
+    ASSERT_TRUE(beginRendering());
+    SVeEngineContext& ctx = veContext();
+    veCollectRenderLists(ctx);
+    const std::vector<scene::ISceneNode*> solid = veCollectedLists().solid;
+    veCollectedLists().clear();
+    Sync();
+    std::vector<scene::ISceneNode*> made;
+    for (int id = 1; id <= 4; ++id)
+        made.push_back(veObjects()->find(id)->node);
+    EXPECT_EQ(solid, made);
+}
+
 // A spot light's shadow with the smallest and the largest filter.
 TEST_F(LightPrePass, SpotShadowFilters)
 {
