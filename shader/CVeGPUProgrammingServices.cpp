@@ -318,6 +318,26 @@ CacheWrite writeWhole(irr::io::IFileSystem* fs, const std::string& path, const s
     return CacheWrite::Written;
 }
 
+// What a failed cache write logs, by the way it failed; each text takes the
+// file's path.
+struct CacheWriteTexts {
+    unsigned notOpenedLevel;
+    const char* notOpened;
+    const char* shortWrite;
+    const char* notMoved;
+};
+
+bool reportCacheWrite(CacheWrite result, const std::string& path, const CacheWriteTexts& texts)
+{
+    switch (result) {
+    case CacheWrite::Written: return true;
+    case CacheWrite::NotOpened: logMessage(texts.notOpenedLevel, texts.notOpened, path.c_str()); break;
+    case CacheWrite::ShortWrite: logMessage(LOG_ERROR, texts.shortWrite, path.c_str()); break;
+    case CacheWrite::NotMoved: logMessage(LOG_ERROR, texts.notMoved, path.c_str()); break;
+    }
+    return false;
+}
+
 } // namespace
 
 void CVeGPUProgrammingServices::writeCache(const std::string& cachePath, const std::string& macroText,
@@ -334,32 +354,15 @@ void CVeGPUProgrammingServices::writeCache(const std::string& cachePath, const s
     // The information file goes first: a reader takes the compiled file's
     // presence as the sign that the pair is there.
     const std::string infoPath = cachePath + ".inf";
-    switch (writeWhole(fs, infoPath, macroText)) {
-    case CacheWrite::Written:
-        break;
-    case CacheWrite::NotOpened:
-        logMessage(LOG_ERROR, "VeGPU: Cached Shader Info cannot be opened for write '%s'", infoPath.c_str());
+    const CacheWriteTexts infoTexts = {LOG_ERROR, "VeGPU: Cached Shader Info cannot be opened for write '%s'",
+                                       "VeGPU: Cached Shader Info cannot be write %s",
+                                       "VeGPU: Cached Shader Info cannot be moved into place '%s'"};
+    if (!reportCacheWrite(writeWhole(fs, infoPath, macroText), infoPath, infoTexts))
         return;
-    case CacheWrite::ShortWrite:
-        logMessage(LOG_ERROR, "VeGPU: Cached Shader Info cannot be write %s", infoPath.c_str());
-        return;
-    case CacheWrite::NotMoved:
-        logMessage(LOG_ERROR, "VeGPU: Cached Shader Info cannot be moved into place '%s'", infoPath.c_str());
-        return;
-    }
-    switch (writeWhole(fs, cachePath, code)) {
-    case CacheWrite::Written:
-        break;
-    case CacheWrite::NotOpened:
-        logMessage(LOG_DEBUG, "VeGPU: Cached Compiled Shader cannot be opened for write '%s'", cachePath.c_str());
-        break;
-    case CacheWrite::ShortWrite:
-        logMessage(LOG_ERROR, "VeGPU: Cached Compiled Shader file cannot be write %s", cachePath.c_str());
-        break;
-    case CacheWrite::NotMoved:
-        logMessage(LOG_ERROR, "VeGPU: Cached Compiled Shader cannot be moved into place '%s'", cachePath.c_str());
-        break;
-    }
+    const CacheWriteTexts codeTexts = {LOG_DEBUG, "VeGPU: Cached Compiled Shader cannot be opened for write '%s'",
+                                       "VeGPU: Cached Compiled Shader file cannot be write %s",
+                                       "VeGPU: Cached Compiled Shader cannot be moved into place '%s'"};
+    reportCacheWrite(writeWhole(fs, cachePath, code), cachePath, codeTexts);
 }
 
 bool CVeGPUProgrammingServices::isUpToDate(const std::string& cachePath, const std::string& sourcePath)
