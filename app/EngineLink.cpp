@@ -20,6 +20,7 @@ void appInstallEngineHooks()
     hooks.shutdownRenderer = veRenderShutdownHook;
     hooks.lightPrePassReady = veRenderLightPrePassReady;
     hooks.drawLightPrePass = veRenderLightPrePassFrame;
+    hooks.drawStereo = veRenderStereoFrame;
     hooks.createCameraAnimator = veCreateCameraAnimator;
     hooks.clearQueue2D = veClearQueue2D;
     hooks.drawQueue2D = veDrawQueue2D;

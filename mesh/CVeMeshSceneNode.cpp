@@ -27,7 +27,14 @@ void CVeMeshSceneNode::setMesh(scene::IMesh* mesh)
     mesh_ = mesh;
     auto* asAnimated = dynamic_cast<scene::IAnimatedMesh*>(mesh);
     animated_ = asAnimated && asAnimated->getFrameCount() > 1 ? asAnimated : nullptr;
+    skinned_ = asAnimated && asAnimated->getMeshType() == scene::EAMT_SKINNED
+                   ? static_cast<scene::ISkinnedMesh*>(asAnimated)
+                   : nullptr;
+    if (skinned_ && skinned_->getMeshBuffers().size() != skinned_->getMeshBufferCount())
+        skinned_ = nullptr;
     box_ = mesh->getBoundingBox();
+    frame_ = 0;
+    pose(); // the box of the frame shown, not of whatever pose the shared mesh was left in
     copyMaterials();
 }
 
@@ -38,6 +45,16 @@ void CVeMeshSceneNode::copyMaterials()
         scene::IMeshBuffer* buffer = mesh_->getMeshBuffer(i);
         materials_.push_back(buffer ? buffer->getMaterial() : video::SMaterial());
     }
+}
+
+void CVeMeshSceneNode::pose()
+{
+    if (!animated_)
+        return;
+    // A skinned mesh poses its shared buffers for the frame asked: clones
+    // showing other frames pose it again when they draw.
+    animated_->getMesh(s32(frame_));
+    box_ = animated_->getBoundingBox();
 }
 
 u32 CVeMeshSceneNode::getFrameCount() const
@@ -87,12 +104,7 @@ void CVeMeshSceneNode::render()
         veCollectNode(this, SceneManager->getSceneNodeRenderPass());
         return;
     }
-    if (animated_) {
-        // A skinned mesh poses its shared buffers for the frame asked: clones
-        // showing other frames pose it again when they draw.
-        animated_->getMesh(s32(frame_));
-        box_ = animated_->getBoundingBox();
-    }
+    pose();
     bool wantTransparent = false, all = false;
     switch (veRenderPass()) {
     case VeRenderPass::SceneGraph:
@@ -112,6 +124,11 @@ void CVeMeshSceneNode::render()
                                                                                          : materials_[i];
         if (!all && isTransparent(material) != wantTransparent)
             continue;
+        // A skinned mesh's buffer that hangs on a frame without skin has the
+        // frame's placement of its own (moving when the frame is animated).
+        if (skinned_)
+            driver->setTransform(video::ETS_WORLD,
+                AbsoluteTransformation * skinned_->getMeshBuffers()[i]->Transformation);
         driver->setMaterial(material);
         driver->drawMeshBuffer(buffer);
     }

@@ -34,6 +34,8 @@ public:
     irr::u32 getFrameCount() const;
     void setFrame(irr::f32 frame);
     irr::f32 getFrame() const { return frame_; }
+    // Poses a skinned mesh at the frame shown and takes its box.
+    void pose();
 
 private:
     void copyMaterials();
@@ -41,6 +43,7 @@ private:
 
     irr::scene::IMesh* mesh_ = nullptr;
     irr::scene::IAnimatedMesh* animated_ = nullptr; // mesh_ as a skinned mesh with frames
+    irr::scene::ISkinnedMesh* skinned_ = nullptr;    // mesh_ as a skinned mesh, frames or not
     irr::core::array<irr::video::SMaterial> materials_;
     irr::core::aabbox3d<irr::f32> box_;
     irr::f32 frame_ = 0;

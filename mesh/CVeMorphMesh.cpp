@@ -1,6 +1,7 @@
 #include "mesh/CVeMorphMesh.h"
 
 #include "base/Reporter.h"
+#include "mesh/MeshPlacement.h"
 #include "mesh/SVeLWXMorph.h"
 #include "services/Job.h"
 #include "services/ThreadPoolMgr.h"
@@ -132,6 +133,7 @@ void CVeMorphMesh::clear()
     work_.clear();
     joints_.clear();
     rigid_ = false;
+    placement_.clear();
     box_ = core::aabbox3df(-1, -1, -1, 1, 1, 1);
     blended_ = false;
 }
@@ -145,6 +147,18 @@ bool CVeMorphMesh::adoptBase(scene::IMesh* mesh)
         }
     output_ = copyMesh(mesh);
     base_ = std::make_shared<const std::vector<Vertices>>(recordsOf(mesh));
+    // Records and morph offsets stay in each buffer's own space; the blend
+    // places its result where the buffer's frame puts it.
+    placement_.clear();
+    if (veHasBufferPlacement(mesh)) {
+        placement_.resize(mesh->getMeshBufferCount());
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            if (const core::matrix4* m = veBufferPlacement(mesh, b))
+                placement_[b] = *m;
+        for (u32 b = 0; b < output_->getMeshBufferCount(); ++b)
+            vePlaceBuffer(output_->getMeshBuffer(b), placement_[b]);
+        output_->recalculateBoundingBox();
+    }
     mesh->grab();
     meshes_.push_back(mesh);
     return true;
@@ -633,6 +647,11 @@ void CVeMorphMesh::blendStatic()
             out.pos(v).set(rec[0], rec[1], rec[2]);
             out.normal(v).set(rec[4], rec[5], rec[6]);
         }
+        if (b < placement_.size() && !placement_[b].isIdentity())
+            for (u32 v = 0; v < r.size(); ++v) {
+                placement_[b].transformVect(out.pos(v));
+                placement_[b].rotateVect(out.normal(v));
+            }
         buffer->setDirty(scene::EBT_VERTEX);
     }
 }
@@ -911,6 +930,7 @@ IVeMorphMesh* CVeMorphMesh::clone()
     copy->box_ = box_;
     copy->base_ = base_; // read-only once made: shared
     copy->maps_ = maps_;
+    copy->placement_ = placement_;
     copy->frame_ = frame_;
     copy->pool_ = pool_;
     copy->update(); // the base pose, whatever the source showed

@@ -110,6 +110,7 @@ private:
     std::shared_ptr<const std::vector<Vertices>> base_;
     std::shared_ptr<const std::vector<Morph>> maps_;
     std::shared_ptr<const std::vector<SkinBuffer>> skin_;
+    std::vector<irr::core::matrix4> placement_;      // per buffer, when any buffer's frame places it
     std::vector<Vertices> work_;                     // morphed records of the blend without skinning
     std::vector<float> joints_;                      // 16 floats per joint, see jointColumns
     bool rigid_ = false;                             // joints_ also holds each joint's animated matrix

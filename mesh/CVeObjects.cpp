@@ -5,6 +5,7 @@
 #include "engine/IdTable.h"
 #include "fs/FileLayer.h"
 #include "mesh/CVeMeshSceneNode.h"
+#include "mesh/MeshPlacement.h"
 #include "mesh/PutUv2InBinormal.h"
 #include "mesh/CVeXMeshLoader.h"
 #include "mesh/IVeMorphMesh.h"
@@ -387,6 +388,9 @@ float CVeObjects::GetObjectRadius(int id)
     SVeObject* o = get(id);
     if (!o || o->terrain || !o->mesh)
         return 0.0f;
+    // An animated mesh is measured in the pose its node shows.
+    if (!o->staticNode && o->node)
+        static_cast<CVeMeshSceneNode*>(o->node)->pose();
     const core::aabbox3df& box = o->mesh->getBoundingBox();
     return box.MaxEdge.Z - box.MinEdge.Z;
 }
@@ -418,6 +422,9 @@ scene::IMesh* CVeObjects::objNeedTangents(int id, bool needSecondUV)
         logMessage(LOG_INFO, "Object need UV2 in Binormal");
         putUV2inBinormal(copy, source);
     }
+    // The copy is a plain mesh: frame placements go into its vertices
+    // (binormals holding second coordinates stay as they are).
+    vePlaceCopy(source, copy, !needSecondUV);
     copy->setHardwareMappingHint(scene::EHM_STATIC);
     static_cast<scene::IMeshSceneNode*>(o->node)->setMesh(copy);
     copy->drop(); // the node holds the only reference

@@ -6,18 +6,52 @@
 #include "engine/Window.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
+#include "mesh/SVeObject.h"
 #include "render/CVeLights.h"
+#include "scene/IVeSceneNodeAnimatorCamera.h"
 
 #include <irrlicht.h>
+
+#include <algorithm>
 
 namespace {
 constexpr int kObject = 1;
 constexpr int kLight = 1;
 
-void placeCamera(float z)
+// The camera at (x, y, z), looking along +z.
+void placeCamera(float x, float y, float z)
 {
-    if (irr::scene::ICameraSceneNode* camera = veCamera())
-        camera->setPosition(irr::core::vector3df(0, 0, z));
+    irr::scene::ICameraSceneNode* camera = veCamera();
+    if (!camera)
+        return;
+    camera->setPosition(irr::core::vector3df(x, y, z));
+    // The engine camera's animator places the camera every frame where the
+    // scene puts it (the origin, without a scene): the viewer's place goes
+    // there too, or the camera sits inside the object.
+    for (irr::scene::ISceneNodeAnimator* a : camera->getAnimators())
+        if (int(a->getType()) == VE_ANIMATOR_CAMERA) {
+            auto* animator = static_cast<IVeSceneNodeAnimatorCamera*>(a);
+            animator->setScenePosition(x, y, z);
+            animator->setSceneRotation(0, 0, 0);
+        }
+}
+
+// The size the camera frames: the object's largest extent. Its depth alone
+// (its radius) puts the camera inside a tall or wide object that is thin
+// along the view. `centre` becomes the middle of the object's box: models
+// standing on the ground have their origin at their feet.
+float frameSize(CVeObjects& objects, irr::core::vector3df& centre)
+{
+    float size = objects.GetObjectRadius(kObject); // also poses an animated object at its frame
+    centre.set(0, 0, 0);
+    const SVeObject* o = objects.find(kObject);
+    if (o && !o->terrain && o->mesh) {
+        const irr::core::aabbox3df& box = o->mesh->getBoundingBox();
+        const irr::core::vector3df extent = box.getExtent();
+        size = std::max({size, extent.X, extent.Y});
+        centre = box.getCenter();
+    }
+    return size;
 }
 } // namespace
 
@@ -31,7 +65,7 @@ int CVeObjectViewer::start(const std::string& path)
         reportError("Failed to load object %s\n", path.c_str());
         return -1;
     }
-    radius_ = objects->GetObjectRadius(kObject);
+    radius_ = frameSize(*objects, centre_);
     if (radius_ == 0.0f)
         radius_ = 20.0f;
     lights->MakeLight(kLight);
@@ -43,8 +77,8 @@ int CVeObjectViewer::start(const std::string& path)
     wheel_ = MouseZ();
     yaw_ = pitch_ = 0.0f;
     objects->RotateObject(kObject, 0, 0, 0);
-    z_ = -1.5f * radius_;
-    placeCamera(z_);
+    z_ = centre_.Z - 1.5f * radius_;
+    placeCamera(centre_.X, centre_.Y, z_);
     frames_ = objects->TotalObjectFrames(kObject);
     t0_ = clock_ ? clock_() : Timer();
     dragging_ = false;
@@ -92,7 +126,7 @@ void CVeObjectViewer::step()
     else if (DownKey())
         z_ += radius_ / 40.0f;
     if (z_ != previousZ)
-        placeCamera(z_);
+        placeCamera(centre_.X, centre_.Y, z_);
 
     if (frames_ > 1) {
         const uint32_t now = clock_ ? clock_() : Timer();

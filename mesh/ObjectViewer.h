@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector3d.h>
+
 #include <cstdint>
 #include <string>
 
@@ -22,6 +24,7 @@ public:
 private:
     float radius_ = 20.0f;
     float yaw_ = 0.0f, pitch_ = 0.0f, z_ = 0.0f;
+    irr::core::vector3df centre_; // the camera looks along +z through the object's middle
     int mouseX_ = 0, mouseY_ = 0, wheel_ = 0;
     bool dragging_ = false;
     int frames_ = 1;

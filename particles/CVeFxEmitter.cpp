@@ -1,6 +1,7 @@
 #include "particles/CVeFxEmitter.h"
 
 #include "base/Reporter.h"
+#include "mesh/MeshPlacement.h"
 #include "particles/FxRandom.h"
 #include "particles/ParticlePool.h"
 
@@ -162,6 +163,23 @@ void CVeFxEmitter::setMesh(irr::scene::IMesh* mesh)
     meshBuffer_ = 0;
     meshVertex_ = 0;
     warnedNoMesh_ = false;
+    // Buffers that a frame places are emitted from where they are drawn.
+    placement_.clear();
+    if (veHasBufferPlacement(mesh)) {
+        placement_.resize(mesh->getMeshBufferCount());
+        for (irr::u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            if (const irr::core::matrix4* m = veBufferPlacement(mesh, b))
+                placement_[b] = *m;
+    }
+}
+
+void CVeFxEmitter::placeOnBuffer(irr::u32 b, irr::core::vector3df& point, irr::core::vector3df* normal) const
+{
+    if (b >= placement_.size())
+        return;
+    placement_[b].transformVect(point);
+    if (normal)
+        placement_[b].rotateVect(*normal);
 }
 
 void CVeFxEmitter::reset()
@@ -360,7 +378,10 @@ void CVeFxEmitter::nozzlePoint(Vec4& p, Vec4& d)
             const irr::core::vector3df& B = mb->getPosition(idx[1]);
             const irr::core::vector3df& C = mb->getPosition(idx[2]);
             const float a = 1.0f - s, b2 = s * (1.0f - t), c2 = s * t;
-            p = {a * A.X + b2 * B.X + c2 * C.X, a * A.Y + b2 * B.Y + c2 * C.Y, a * A.Z + b2 * B.Z + c2 * C.Z, 1.0f};
+            irr::core::vector3df at(a * A.X + b2 * B.X + c2 * C.X, a * A.Y + b2 * B.Y + c2 * C.Y,
+                a * A.Z + b2 * B.Z + c2 * C.Z);
+            placeOnBuffer(b, at, nullptr);
+            p = {at.X, at.Y, at.Z, 1.0f};
             d = {p.x, p.y, p.z, 0.0f};
             return;
         }
@@ -373,10 +394,11 @@ void CVeFxEmitter::nozzlePoint(Vec4& p, Vec4& d)
             meshVertex_ = 0;
             mb = mesh_->getMeshBuffer(irr::u32(meshBuffer_));
         }
-        const irr::core::vector3df& v = mb->getPosition(irr::u32(meshVertex_));
+        irr::core::vector3df v = mb->getPosition(irr::u32(meshVertex_));
+        irr::core::vector3df nrm = mb->getNormal(irr::u32(meshVertex_));
+        placeOnBuffer(irr::u32(meshBuffer_), v, &nrm);
         p = {v.X, v.Y, v.Z, 1.0f};
         if (nozzle_ == NOZZLE_MESH_NORMALS) {
-            const irr::core::vector3df& nrm = mb->getNormal(irr::u32(meshVertex_));
             d = {nrm.X, nrm.Y, nrm.Z, 0.0f};
         } else {
             d = {v.X, v.Y, v.Z, 0.0f};

@@ -2,6 +2,8 @@
 
 #include "particles/IVeFxEmitter.h"
 
+#include <matrix4.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -108,6 +110,8 @@ private:
     bool sortByDistance_ = false;
     int nozzle_ = NOZZLE_BOX;
     irr::scene::IMesh* mesh_ = nullptr;
+    std::vector<irr::core::matrix4> placement_; // per buffer, when a frame places any of them
+    void placeOnBuffer(irr::u32 b, irr::core::vector3df& point, irr::core::vector3df* normal) const;
     int meshBuffer_ = 0, meshVertex_ = 0;
     bool warnedNoMesh_ = false;
 

@@ -6,6 +6,7 @@
 #include "engine/IdKind.h"
 #include "engine/EngineHooks.h"
 #include "engine/IdTable.h"
+#include "mesh/MeshPlacement.h"
 #include "mesh/SVeObject.h"
 #include "particles/CVeGlParticleSystemSceneNode.h"
 #include "particles/CVeParticleSystemSceneNode.h"
@@ -211,8 +212,11 @@ int MakeFxEmitterMeshStatic(int id, const char* image, int objectId)
     e->setBirthRate(0.0f);
     for (irr::u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
         const irr::scene::IMeshBuffer* mb = mesh->getMeshBuffer(b);
+        const irr::core::matrix4* placement = veBufferPlacement(mesh, b); // where the frame puts the buffer
         for (irr::u32 v = 0; v < mb->getVertexCount(); ++v) {
-            const irr::core::vector3df& p = mb->getPosition(v);
+            irr::core::vector3df p = mb->getPosition(v);
+            if (placement)
+                placement->transformVect(p);
             e->addStaticParticle(p.X, p.Y, p.Z, 0, 4294967295u);
         }
     }

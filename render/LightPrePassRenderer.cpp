@@ -181,7 +181,7 @@ void setRenderTargetDebugView(bool on)
 }
 
 SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches,
-    bool perDrawValues)
+    bool perDrawValues, const char* reportAs)
 {
     if (entry.attempted)
         return entry;
@@ -189,15 +189,19 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
     CVeManager* manager = veManager();
     CVeGPUProgrammingServices* gpu = manager ? manager->compileService() : nullptr;
     const std::string path = passShaderPath(file);
-    if (path.empty())
+    if (path.empty()) {
+        if (reportAs)
+            reportError("failed to create shader %s", reportAs);
         return entry;
+    }
+    const char* shown = reportAs ? reportAs : path.c_str();
     SShaderProgram* program = loadShaderProgram(path.c_str(), switches);
     if (!program) {
-        reportError("failed to create shader %s: %s", path.c_str(), lastShaderError());
+        reportError("failed to create shader %s: %s", shown, lastShaderError());
         return entry;
     }
     if (!gpu || !manager->device()) {
-        reportError("failed to set gpu for shader %s: no compile service", path.c_str());
+        reportError("failed to set gpu for shader %s: no compile service", shown);
         delete program;
         return entry;
     }
@@ -217,7 +221,7 @@ SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::ve
         VE_TARGET_VS_3_0, program->pixelPath.c_str(), program->pixelEntry(), VE_TARGET_PS_3_0, callback, base,
         reinterpret_cast<intptr_t>(program), macros.data(), &error);
     if (type < 0) {
-        reportError("failed to set gpu for shader %s:\n%s", path.c_str(), error.c_str());
+        reportError("failed to set gpu for shader %s:\n%s", shown, error.c_str());
         callback->drop();
         delete program;
         return entry;

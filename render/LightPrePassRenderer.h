@@ -88,9 +88,10 @@ void setRenderTargetDebugView(bool on);
 // Compiles the pass shader entry `index` of a table when still empty: the
 // file, its switches (without the "USE_" prefix). Reports a failure once.
 // With `perDrawValues` the program also takes the values set through
-// veLppSetValue (the light pass always does).
+// veLppSetValue (the light pass always does). `reportAs` names the shader
+// in failure reports instead of its path.
 SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches,
-    bool perDrawValues = false);
+    bool perDrawValues = false, const char* reportAs = nullptr);
 
 // Sets a per-draw value of the pass shaders (by uniform name): the light
 // loop's light values and matrices. Matrices are Irrlicht matrices.

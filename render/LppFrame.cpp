@@ -5,6 +5,7 @@
 #include "engine/EngineHooks.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
+#include "mesh/MeshPlacement.h"
 #include "render/CScreenQuad.h"
 #include "render/CameraEffects.h"
 #include "render/GlDevice.h"
@@ -567,7 +568,6 @@ void renderPlainTransparent(video::IVideoDriver* driver, scene::ISceneNode* node
         node->render();
         return;
     }
-    driver->setTransform(video::ETS_WORLD, node->getAbsoluteTransformation());
     for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
         scene::IMeshBuffer* buffer = mesh->getMeshBuffer(i);
         if (!buffer)
@@ -576,6 +576,10 @@ void renderPlainTransparent(video::IVideoDriver* driver, scene::ISceneNode* node
                                                                               : node->getMaterial(i);
         if (!rendererTransparent(driver, m))
             continue;
+        // A buffer its frame places (as Irrlicht's animated mesh node draws it).
+        const core::matrix4* placement = veBufferPlacement(mesh, i);
+        driver->setTransform(video::ETS_WORLD, placement ? node->getAbsoluteTransformation() * *placement
+                                                         : node->getAbsoluteTransformation());
         driver->setMaterial(m);
         driver->drawMeshBuffer(buffer);
     }

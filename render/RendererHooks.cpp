@@ -8,6 +8,7 @@
 #include "render/GlDevice.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
+#include "render/StereoOutput.h"
 #include "shader/VeRenderer.h"
 
 #include <irrlicht.h>
@@ -16,8 +17,26 @@ using namespace irr;
 
 namespace {
 
-void beforeReset() { logMessage(LOG_INFO, "veIrrlicht: D3D Device is about to RESET\n"); }
-void afterReset() {}
+void beforeReset()
+{
+    logMessage(LOG_INFO, "veIrrlicht: D3D Device is about to RESET\n");
+    veIrrlichtRenderStereoOnReset();
+}
+void afterReset() { veIrrlichtRenderStereoOnAfterReset(); }
+
+// A GL context is never lost; what stands for a device reset is a change of
+// the window's size, told to whoever keeps size-bound resources. The
+// targets keep the size they were made with.
+void noticeResize(SVeEngineContext& ctx)
+{
+    static core::dimension2du lastSize;
+    const core::dimension2du size = ctx.driver->getScreenSize();
+    if (lastSize.Width && size != lastSize) {
+        veGlNotifyResetBegin();
+        veGlNotifyResetEnd();
+    }
+    lastSize = size;
+}
 
 } // namespace
 
@@ -32,10 +51,17 @@ int veRenderSetupHook(SVeEngineContext& ctx)
         veRendererTerm();
         return -1;
     }
+    if (ctx.stereo != 0 && startStereo(ctx, veLightPrePass() != nullptr, ctx.stereo) != 0) {
+        setReason(ReasonSlot::Renderer, "fails to create renderer");
+        veDestroyLightPrePass(ctx);
+        veRendererTerm();
+        return -1;
+    }
     veSetObjectSurfacesReadyHook(veLightPrePass() ? prepareObjectShaders : nullptr);
     if (!ctx.driver->addRenderTargetTexture(core::dimension2du(256, 256), "DummyRenderTarget", video::ECF_A8R8G8B8)) {
         setReason(ReasonSlot::Renderer, "fails to create renderer");
         reportError("failed to create %s (%d x %d)", "DummyRenderTarget", 256, 256);
+        stopStereo();
         veDestroyLightPrePass(ctx);
         veRendererTerm();
         return -1;
@@ -48,6 +74,7 @@ void veRenderShutdownHook(SVeEngineContext& ctx)
     veSetObjectSurfacesReadyHook(nullptr);
     veReleaseCameraEffects();
     veDestroyLightPrePass(ctx);
+    stopStereo();
     veGlSetResetCallbacks(nullptr, nullptr);
     veRendererTerm();
 }
@@ -56,17 +83,15 @@ bool veRenderLightPrePassReady(SVeEngineContext&) { return veLightPrePass() != n
 
 void veRenderLightPrePassFrame(SVeEngineContext& ctx)
 {
-    // A GL context is never lost; what stands for a device reset is a change
-    // of the window's size, told to whoever keeps size-bound resources. The
-    // targets keep the size they were made with.
-    static core::dimension2du lastSize;
-    const core::dimension2du size = ctx.driver->getScreenSize();
-    if (lastSize.Width && size != lastSize) {
-        veGlNotifyResetBegin();
-        veGlNotifyResetEnd();
-    }
-    lastSize = size;
+    noticeResize(ctx);
     veDrawLightPrePassFrame(ctx, nullptr);
+}
+
+void veRenderStereoFrame(SVeEngineContext& ctx)
+{
+    noticeResize(ctx);
+    LightPrePassRenderer* r = veLightPrePass();
+    renderStereoFrame(ctx, ctx.lightPrePass && r, r);
 }
 
 void renderIntoTexture(video::ITexture* target, bool clear)

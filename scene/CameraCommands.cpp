@@ -1,6 +1,7 @@
 #include "scene/CameraCommands.h"
 
 #include "engine/Engine.h"
+#include "mesh/MeshPlacement.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
 #include "scene/CVeSceneNodeAnimatorCamera.h"
@@ -155,7 +156,16 @@ void SetObjectCollisionOn(int id)
         return;
     if (scene::ITriangleSelector* old = o->node->getTriangleSelector())
         world->removeTriangleSelector(old);
-    scene::ITriangleSelector* selector = smgr->createTriangleSelector(o->mesh, o->node);
+    scene::ITriangleSelector* selector = nullptr;
+    if (veHasBufferPlacement(o->mesh)) {
+        // Triangles where the mesh is drawn, frame placements included.
+        scene::SMesh* placed = smgr->getMeshManipulator()->createMeshCopy(o->mesh);
+        vePlaceCopy(o->mesh, placed);
+        selector = smgr->createTriangleSelector(placed, o->node);
+        placed->drop();
+    } else {
+        selector = smgr->createTriangleSelector(o->mesh, o->node);
+    }
     if (!selector)
         return;
     o->node->setTriangleSelector(selector);

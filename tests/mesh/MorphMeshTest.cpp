@@ -164,6 +164,61 @@ TEST_F(MorphObjects, MorphMapsMoveEverySplitOfAVertex)
     EXPECT_EQ(positions(2)[21], core::vector3df(1, 2, 1));
 }
 
+// The cube in a frame turned a quarter about Z and moved 5 along X: corner
+// (x, y, z) is drawn at (5 - y, x, z).
+const float kTurnedFrame[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
+
+TEST_F(MorphObjects, MorphOffsetsTurnWithTheFrame)
+{
+    const std::string mesh = write("turned.layer1.x", xFaceNormalCube(kTurnedFrame).text());
+    write("turned.layer1.xmorph", cubeMorphs());
+    ASSERT_EQ(objects->LoadObject(mesh.c_str(), 1), 0) << capture.all();
+    ASSERT_TRUE(objects->find(1)->hasMorph);
+    struct { std::vector<int> morphs; std::vector<float> weights; core::vector3df corner7, corner0; } cases[] = {
+        {{}, {}, {4, 1, 1}, {6, -1, -1}},
+        {{1}, {1.0f}, {3, 1, 1}, {6, -1, -1}},           // lifted along the frame's y, now -x
+        {{2}, {1.0f}, {4, 3, 1}, {6, -2, -1}},           // pushed along the frame's x, now y
+        {{1, 2}, {0.5f, 0.5f}, {3.5f, 2, 1}, {6, -1.5f, -1}},
+    };
+    for (auto& c : cases) {
+        objects->SetObjectMorph(1, int(c.morphs.size()), c.morphs.data(), c.weights.data());
+        const std::vector<core::vector3df> now = positions(1);
+        ASSERT_EQ(now.size(), 24u);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(now[21 + k].equals(c.corner7)) << now[21 + k].X << " " << now[21 + k].Y << " " << now[21 + k].Z;
+            EXPECT_TRUE(now[k].equals(c.corner0)) << now[k].X << " " << now[k].Y << " " << now[k].Z;
+        }
+    }
+    // Normals turn with the frame too: the +x face now faces +y.
+    scene::IMeshBuffer* b = objects->find(1)->mesh->getMeshBuffer(0);
+    for (u32 i = 0; i < b->getVertexCount(); ++i)
+        if (b->getPosition(i).X > 3.5f && b->getNormal(i).getLength() > 0.5f && b->getNormal(i).Y > 0.5f)
+            return;
+    ADD_FAILURE() << "no normal turned to +y";
+}
+
+// Copies of a mesh placed by its frame (tangent vertices, the collision
+// shape's source, the object's size) keep the placement.
+TEST_F(MorphObjects, FramePlacementReachesTangentCopiesAndSize)
+{
+    const std::string mesh = write("turned_plain.x", xFaceNormalCube(kTurnedFrame).text());
+    ASSERT_EQ(objects->LoadObject(mesh.c_str(), 1), 0) << capture.all();
+    const core::aabbox3df box = objects->find(1)->mesh->getBoundingBox();
+    EXPECT_TRUE(box.MinEdge.equals(core::vector3df(4, -1, -1))) << box.MinEdge.X;
+    EXPECT_TRUE(box.MaxEdge.equals(core::vector3df(6, 1, 1))) << box.MaxEdge.X;
+    scene::IMesh* tangents = objects->objNeedTangents(1, false);
+    ASSERT_NE(tangents, nullptr);
+    scene::IMeshBuffer* b = tangents->getMeshBuffer(0);
+    ASSERT_EQ(b->getVertexType(), video::EVT_TANGENTS);
+    auto* v = static_cast<video::S3DVertexTangents*>(b->getVertices());
+    for (u32 i = 0; i < b->getVertexCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(box.isPointInside(v[i].Pos));
+        EXPECT_NEAR(v[i].Tangent.dotProduct(v[i].Normal), 0.0f, 1e-4f);
+    }
+    EXPECT_TRUE(tangents->getBoundingBox().MinEdge.equals(core::vector3df(4, -1, -1)));
+}
+
 TEST_F(MorphObjects, UnorderedBuffersStillMapEveryVertex)
 {
     // Original indices that go down: the slow lookup finds them all.

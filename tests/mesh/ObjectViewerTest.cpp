@@ -12,6 +12,7 @@
 #include "engine/EngineHooks.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/RendererHooks.h"
+#include "scene/CameraCommands.h"
 #include "base/Reporter.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
@@ -126,6 +127,28 @@ TEST_F(ObjectViewer, ShowsTheMeshLitFromTheFrontAndTurnsWithTheArrows)
     EXPECT_EQ(veObjects()->ObjectExist(1), 0);
 }
 
+// A flat object facing the camera, 2 wide and 10 tall: framed by its height,
+// not by its depth (none), which would leave the camera wherever 20 puts it.
+TEST_F(ObjectViewer, FramesAnObjectByItsLargestExtent)
+{
+    const std::string path = baseFolder() + "tall_panel.x";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("xof 0303txt 0032\nMesh panel {\n 4;\n -1;-5;0;, 1;-5;0;, 1;5;0;, -1;5;0;;\n"
+               " 2;\n 3;0,2,1;, 3;0,3,2;;\n}\n", f);
+    std::fclose(f);
+    CVeObjectViewer viewer;
+    ASSERT_EQ(viewer.start(path), 0);
+    EXPECT_EQ(veCamera()->getPosition(), core::vector3df(0, 0, -15));
+    RgbaImage picture = stepAndCapture(viewer);
+    // The whole panel is in the picture: backdrop at the top and bottom rows.
+    for (int y : {0, picture.height - 1}) {
+        const unsigned char* p = &picture.pixels[size_t((y * picture.width + picture.width / 2) * 4)];
+        EXPECT_EQ(int(p[0]) << 16 | int(p[1]) << 8 | int(p[2]), 0x113366) << "row " << y;
+    }
+    viewer.finish();
+}
+
 TEST_F(ObjectViewer, LeftDragTurnsAndTheWheelMovesTheCamera)
 {
     CVeObjectViewer viewer;
@@ -238,9 +261,12 @@ TEST_F(ObjectViewer, DriverEndsOnEscapeAndReportsAMeshThatFails)
 // draw with their own material in the colour pass, lit by the scene's lights.
 // The plain path's back buffer is multisampled and the pre-pass targets are
 // not, so the silhouette's edge pixels (under 1% of the picture) differ.
+// The engine is set up as the program sets it up, with the camera animator
+// that places the camera every frame.
 TEST(ObjectViewerLightPrePass, SamePicturesAsThePlainPath)
 {
     SVeEngineHooks hooks;
+    hooks.createCameraAnimator = veCreateCameraAnimator;
     hooks.setupRenderer = veRenderSetupHook;
     hooks.shutdownRenderer = veRenderShutdownHook;
     hooks.lightPrePassReady = veRenderLightPrePassReady;
@@ -267,6 +293,7 @@ TEST(ObjectViewerLightPrePass, SamePicturesAsThePlainPath)
         deviceRun();
         viewer.step();
         EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "mesh", c.picture, 8, 0.01)) << c.mesh;
+        EXPECT_EQ(veCamera()->getAbsolutePosition(), core::vector3df(0, 0, -1.5f * veObjects()->GetObjectRadius(1)));
         viewer.finish();
     }
     Term();

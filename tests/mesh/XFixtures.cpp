@@ -115,11 +115,14 @@ static XWriter& identity(XWriter& w)
 
 // Eight positions, six quads, one normal per quad listed with its own
 // indices: every corner needs its own vertex to be lit right.
-XWriter xFaceNormalCube()
+XWriter xFaceNormalCube(const float* frameMatrix)
 {
     XWriter w;
     w.open("Frame", "Box");
-    identity(w);
+    if (frameMatrix)
+        w.open("FrameTransformMatrix").floats({frameMatrix, frameMatrix + 16}).close();
+    else
+        identity(w);
     w.open("Mesh", "box").ints({8});
     for (int i = 0; i < 8; ++i)
         w.floats({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});

@@ -35,8 +35,9 @@ private:
 };
 
 // Eight positions, six quads, one normal per quad listed with its own
-// indices: every corner needs its own vertex to be lit right.
-XWriter xFaceNormalCube();
+// indices: every corner needs its own vertex to be lit right. The frame
+// holding it has the given matrix (16 floats, .x order), else the identity.
+XWriter xFaceNormalCube(const float* frameMatrix = nullptr);
 // A bone under a root frame moving two of three vertices (vertex 1 fully,
 // vertex 2 by half), with a key of every type (frames 0 to 20; the bone
 // rises from y 2 to 3). With `rigidFlag`, a mesh without skin sits in the

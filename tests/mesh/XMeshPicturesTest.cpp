@@ -43,8 +43,13 @@ protected:
     // the given animation frame.
     static RgbaImage picture(const std::string& path, float pitch = 0, float yaw = 0, int frame = 0)
     {
+        // The viewer plays skinned meshes by its clock: stopped at the frame.
+        static uint32_t now = 0;
         CVeObjectViewer viewer;
+        viewer.setClock([] { return now; });
+        now = 0;
         EXPECT_EQ(viewer.start(path), 0) << path;
+        now = uint32_t(frame * 1000 + 29) / 30;
         veObjects()->RotateObject(1, pitch, yaw, 0);
         veObjects()->SetObjectFrame(1, frame);
         SVeFrameCapture captured;
@@ -76,6 +81,41 @@ protected:
         RgbaImage image = picture(path, pitch, yaw, frame);
         smgr->getMeshCache()->removeMesh(mesh);
         return image;
+    }
+
+    // The picture Irrlicht itself makes of a mesh file: its own loader and
+    // its own animated mesh node, under the viewer's camera and light.
+    static RgbaImage irrlichtNodePicture(const std::string& path, float pitch = 0, float yaw = 0, int frame = 0)
+    {
+        scene::ISceneManager* smgr = veSceneManager();
+        scene::IMeshLoader* irrlichtLoader = nullptr;
+        for (u32 i = 0; i < smgr->getMeshLoaderCount(); ++i) {
+            scene::IMeshLoader* l = smgr->getMeshLoader(i);
+            if (l->isALoadableFileExtension("a.x") && !dynamic_cast<CVeXMeshLoader*>(l))
+                irrlichtLoader = l;
+        }
+        EXPECT_NE(irrlichtLoader, nullptr);
+        io::IReadFile* file = smgr->getFileSystem()->createAndOpenFile(path.c_str());
+        scene::IAnimatedMesh* mesh = irrlichtLoader ? irrlichtLoader->createMesh(file) : nullptr;
+        file->drop();
+        EXPECT_NE(mesh, nullptr);
+        if (!mesh)
+            return {};
+        CVeObjectViewer viewer; // camera and light as the viewer sets them for our reading
+        EXPECT_EQ(viewer.start(path), 0) << path;
+        veObjects()->HideObject(1);
+        scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh);
+        mesh->drop();
+        node->setRotation(core::vector3df(pitch, yaw, 0));
+        node->setAnimationSpeed(0);
+        node->setCurrentFrame(f32(frame));
+        SVeFrameCapture captured;
+        veRequestFrameCapture(&captured);
+        deviceRun();
+        Sync();
+        node->remove();
+        viewer.finish();
+        return frameToImage(std::move(captured));
     }
 
     ReporterCapture capture;
@@ -150,6 +190,37 @@ TEST_F(XMeshPictures, CorpusMeshesLookAsThroughIrrlicht)
             writePng(stem + ".irrlicht.png", theirs);
             writePng(stem + ".diff.png", diff);
         }
+    }
+}
+
+// Meshes whose frames are moved or turned draw where Irrlicht's own node
+// puts them, at rest and animated.
+TEST_F(XMeshPictures, CorpusMeshesArePlacedAsIrrlichtPlacesThem)
+{
+    const std::string corpus = std::string(VE_CORPUS_DIR) + "/x/";
+    if (!std::filesystem::exists(corpus))
+        GTEST_SKIP() << "no corpus";
+    struct { const char* file; float pitch, yaw; int frame; } cases[] = {
+        {"kwxport_test_cubewithvcolors.x", 20, 30, 0},
+        {"test_cube_text.x", 20, 30, 0},
+        {"test.x", 20, 30, 0},
+        {"anim_test.x", 0, 60, 0},
+        {"anim_test.x", 0, 60, 10},
+        {"anim_test.x", 30, -40, 20},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = corpus + c.file;
+        RgbaImage ours = picture(path, c.pitch, c.yaw, c.frame);
+        RgbaImage theirs = irrlichtNodePicture(path, c.pitch, c.yaw, c.frame);
+        RgbaImage diff;
+        const ImageComparison same = compareImages(ours, theirs, 8, 0.002, &diff);
+        const std::string stem = (kOut / std::filesystem::path(c.file).stem()).string() + "_" + std::to_string(c.frame);
+        writePng(stem + ".ours.png", ours);
+        writePng(stem + ".irrlicht_node.png", theirs);
+        EXPECT_TRUE(same.match) << same.differingPixels << " pixels differ, by up to " << same.maxChannelDifference;
+        if (!same.match)
+            writePng(stem + ".node_diff.png", diff);
     }
 }
 

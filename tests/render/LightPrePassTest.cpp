@@ -359,6 +359,45 @@ TEST_F(LightPrePass, PlainIrrlichtNodesAreDrawn)
     EXPECT_TRUE(matchesReference(image, "render", "lpp_plain_nodes"));
 }
 
+// A transparent buffer that hangs on a moved frame of a skinned mesh, shown
+// by Irrlicht's animated mesh node, is drawn where the frame puts it.
+TEST_F(LightPrePass, PlainTransparentBufferFollowsItsFrame)
+{
+    scene::ISceneManager* smgr = veSceneManager();
+    scene::ISkinnedMesh* mesh = smgr->createSkinnedMesh();
+    scene::SSkinMeshBuffer* quad = mesh->addMeshBuffer();
+    const video::SColor white(255, 255, 255, 255);
+    quad->Vertices_Standard.push_back(video::S3DVertex(-0.5f, -0.5f, 0, 0, 0, -1, white, 0, 1));
+    quad->Vertices_Standard.push_back(video::S3DVertex(-0.5f, 0.5f, 0, 0, 0, -1, white, 0, 0));
+    quad->Vertices_Standard.push_back(video::S3DVertex(0.5f, 0.5f, 0, 0, 0, -1, white, 1, 0));
+    quad->Vertices_Standard.push_back(video::S3DVertex(0.5f, -0.5f, 0, 0, 0, -1, white, 1, 1));
+    for (u16 i : {0, 1, 2, 0, 2, 3})
+        quad->Indices.push_back(i);
+    quad->Material.MaterialType = video::EMT_TRANSPARENT_ADD_COLOR;
+    quad->Material.Lighting = false;
+    quad->Material.BackfaceCulling = false;
+    scene::ISkinnedMesh::SJoint* joint = mesh->addJoint(nullptr);
+    joint->LocalMatrix.setTranslation(core::vector3df(2.0f, 0, 0));
+    joint->AttachedMeshes.push_back(0);
+    quad->recalculateBoundingBox();
+    mesh->finalize();
+    scene::IAnimatedMeshSceneNode* node = smgr->addAnimatedMeshSceneNode(mesh, nullptr, -1, core::vector3df(0, 3, 5));
+    mesh->drop();
+    ASSERT_NE(node, nullptr);
+
+    const RgbaImage image = frame();
+    auto brightness = [&](const core::vector3df& at) {
+        const core::position2di p =
+            smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(at, veCamera());
+        const unsigned char* px = &image.pixels[size_t((p.Y * image.width + p.X) * 4)];
+        return int(px[0]) + px[1] + px[2];
+    };
+    const int placed = brightness(core::vector3df(2, 3, 5)), unplaced = brightness(core::vector3df(0, 3, 5));
+    node->remove();
+    EXPECT_GT(placed, 600);
+    EXPECT_LT(unplaced, 300);
+}
+
 // The eye path of a stereo frame: the passes return the image as a texture
 // and leave the back buffer alone; the image is the mono frame's.
 TEST_F(LightPrePass, EyeImageComesBackAsTexture)
