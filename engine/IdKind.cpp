@@ -45,7 +45,12 @@ int insertId(IdTable* table, IdKind kind, int id, void* entry, int code)
 
 void* findId(const IdTable* table, IdKind kind, int id)
 {
-    void* entry = table ? table->lookup(id) : nullptr;
+    if (!table) {
+        setReason(ReasonSlot::Table, "no %s table", idKindName(kind));
+        reportMissingId(kind, id);
+        return nullptr;
+    }
+    void* entry = table->lookup(id);
     if (!entry)
         reportMissingId(kind, id);
     return entry;

@@ -62,6 +62,13 @@ void* IdTable::lookup(int id) const
 {
     if (!inRange(id))
         return nullptr;
+    if (!slots_[id]) {
+        // An empty slot has no reason beyond "does not exist", which the
+        // kinds' messages already say; an older failure's reason must not be
+        // quoted for it.
+        setReason(ReasonSlot::Table, "%s", "");
+        return nullptr;
+    }
     return slots_[id];
 }
 

@@ -22,8 +22,8 @@ public:
     // Empties the slot without freeing its entry. 0, or -1 when out of range
     // or already empty.
     int remove(int id);
-    // The entry, or null. An empty slot in range leaves the detail text as
-    // it was; an ID out of range writes it.
+    // The entry, or null. An ID out of range writes the detail text; an empty
+    // slot in range empties it.
     void* lookup(int id) const;
 
     template <class T>

@@ -29,20 +29,6 @@ float fastLog10(float x)
     return (mantissa * (mantissa * -0.33333334f + 2.0f) - 1.6666666f + static_cast<float>(exponent)) * 0.30103f;
 }
 
-// 2^x from a parabola on the fraction, with the whole part added to the exponent.
-float fastPow2(float x)
-{
-    int whole = static_cast<int>(x);
-    float fraction = x - static_cast<float>(whole);
-    float g = fraction * (fraction * 0.25f + 0.75f) + 1.0f;
-    int exponent = static_cast<int>((floatBits(g) >> 23) & 0xFF) + whole;
-    if (exponent <= 0)
-        return 0.0f;
-    if (exponent >= 255)
-        return INFINITY;
-    return bitsFloat((floatBits(g) & 0x807FFFFFu) | (static_cast<uint32_t>(exponent) << 23));
-}
-
 } // namespace
 
 int musicVolumeToHundredthsDb(int volume)
@@ -62,8 +48,15 @@ int musicVolumeToHundredthsDb(int volume)
 
 int hundredthsDbToMusicVolume(int hundredthsDb)
 {
-    float x = static_cast<float>(hundredthsDb) / 100.0f / 20.0f * 3.321928f;
-    return static_cast<int>(100.0f * fastPow2(x));
+    // Read back through the very conversion that set the attenuation, so a
+    // volume comes back as it went in. The fast logarithm is strictly
+    // increasing over 0..100 and its results there are all distinct, so the
+    // loudest volume that is not louder than the attenuation is the one that
+    // made it; attenuations no volume makes fall to the volume below.
+    for (int volume = 100; volume > 0; --volume)
+        if (musicVolumeToHundredthsDb(volume) <= hundredthsDb)
+            return volume;
+    return 0;
 }
 
 float hundredthsDbToGain(int hundredthsDb)

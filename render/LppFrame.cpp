@@ -452,6 +452,31 @@ bool collected(scene::ISceneNode* node)
     return std::binary_search(g_collected.begin(), g_collected.end(), node);
 }
 
+// The collected nodes in the order the scene graph holds them; reused.
+std::vector<scene::ISceneNode*> g_walked, g_solidSorted, g_reordered;
+
+// The scene manager sorts its solid nodes by the address of their first
+// texture, which changes from run to run. Where two surfaces meet at equal
+// depth the one drawn last wins, so that order showed as a few pixels along
+// contact and shadow edges that differed between runs of the same scene.
+// The scene graph's own order (the order nodes were made) is the same in
+// every run.
+void inSceneGraphOrder(std::vector<scene::ISceneNode*>& solid, const std::vector<scene::ISceneNode*>& walked)
+{
+    if (solid.size() < 2)
+        return;
+    g_solidSorted.assign(solid.begin(), solid.end());
+    std::sort(g_solidSorted.begin(), g_solidSorted.end());
+    g_reordered.clear();
+    for (scene::ISceneNode* node : walked)
+        if (std::binary_search(g_solidSorted.begin(), g_solidSorted.end(), node))
+            g_reordered.push_back(node);
+    // A node drawn from outside the root's tree would be lost: then the
+    // scene manager's order stays.
+    if (g_reordered.size() == solid.size())
+        solid.swap(g_reordered);
+}
+
 bool drawsNothing(scene::ESCENE_NODE_TYPE type)
 {
     switch (type) {
@@ -487,13 +512,18 @@ scene::IMesh* nodeMesh(scene::ISceneNode* node, bool& readOnly)
     return nullptr;
 }
 
-void walkPlainNodes(scene::ISceneManager* smgr, scene::ISceneNode* node, SVeRenderLists& lists)
+void walkPlainNodes(scene::ISceneManager* smgr, scene::ISceneNode* node, SVeRenderLists& lists,
+    std::vector<scene::ISceneNode*>& walked)
 {
     for (scene::ISceneNode* child : node->getChildren()) {
         if (!child->isVisible())
             continue; // hides its children too, as in the scene manager's draw
-        walkPlainNodes(smgr, child, lists);
-        if (drawsNothing(child->getType()) || collected(child) || smgr->isCulled(child))
+        walkPlainNodes(smgr, child, lists, walked);
+        if (collected(child)) {
+            walked.push_back(child);
+            continue;
+        }
+        if (drawsNothing(child->getType()) || smgr->isCulled(child))
             continue;
         // The scene manager's own rule: a mesh node draws its solid and its
         // transparent materials in their passes; any other node is
@@ -566,7 +596,9 @@ void veCollectPlainNodes(scene::ISceneManager* smgr, SVeRenderLists& lists)
         g_collected.insert(g_collected.end(), list->begin(), list->end());
     std::sort(g_collected.begin(), g_collected.end());
     const size_t engineTransparent = lists.transparent.size();
-    walkPlainNodes(smgr, smgr->getRootSceneNode(), lists);
+    g_walked.clear();
+    walkPlainNodes(smgr, smgr->getRootSceneNode(), lists, g_walked);
+    inSceneGraphOrder(lists.solid, g_walked);
     if (lists.transparent.size() == engineTransparent)
         return;
     // Back to front, as the scene manager sorts its transparent nodes.

@@ -1,6 +1,7 @@
 #include "shader/CVeGPUProgrammingServices.h"
 
 #include "base/Reporter.h"
+#include "platform/FileReplace.h"
 #include "platform/FileTime.h"
 #include "shader/CVeSamplerBinder.h"
 #include "shader/HlslTranslator.h"
@@ -292,6 +293,53 @@ bool CVeGPUProgrammingServices::readCache(const std::string& cachePath, const st
     return true;
 }
 
+namespace {
+
+enum class CacheWrite { Written, NotOpened, ShortWrite, NotMoved };
+
+// Writes under a temporary name beside `path` and moves it over `path`, so
+// that another process sharing the folder never reads a file half written.
+CacheWrite writeWhole(irr::io::IFileSystem* fs, const std::string& path, const std::string& bytes)
+{
+    const std::string temporary = platformTemporaryNameBeside(path);
+    irr::io::IWriteFile* file = fs->createAndWriteFile(temporary.c_str(), false);
+    if (!file)
+        return CacheWrite::NotOpened;
+    bool written = bytes.empty() || file->write(bytes.data(), bytes.size()) == static_cast<irr::s32>(bytes.size());
+    file->drop();
+    if (!written) {
+        platformRemoveFile(temporary.c_str());
+        return CacheWrite::ShortWrite;
+    }
+    if (!platformReplaceFile(temporary.c_str(), path.c_str())) {
+        platformRemoveFile(temporary.c_str());
+        return CacheWrite::NotMoved;
+    }
+    return CacheWrite::Written;
+}
+
+// What a failed cache write logs, by the way it failed; each text takes the
+// file's path.
+struct CacheWriteTexts {
+    unsigned notOpenedLevel;
+    const char* notOpened;
+    const char* shortWrite;
+    const char* notMoved;
+};
+
+bool reportCacheWrite(CacheWrite result, const std::string& path, const CacheWriteTexts& texts)
+{
+    switch (result) {
+    case CacheWrite::Written: return true;
+    case CacheWrite::NotOpened: logMessage(texts.notOpenedLevel, texts.notOpened, path.c_str()); break;
+    case CacheWrite::ShortWrite: logMessage(LOG_ERROR, texts.shortWrite, path.c_str()); break;
+    case CacheWrite::NotMoved: logMessage(LOG_ERROR, texts.notMoved, path.c_str()); break;
+    }
+    return false;
+}
+
+} // namespace
+
 void CVeGPUProgrammingServices::writeCache(const std::string& cachePath, const std::string& macroText,
                                            const std::string& code)
 {
@@ -303,27 +351,18 @@ void CVeGPUProgrammingServices::writeCache(const std::string& cachePath, const s
     logMessage(LOG_DEBUG, "VeGPU: Write to cache '%s'", cachePath.c_str());
     // A fresh install has no cache folder yet.
     platformMakeFolder(folder_.c_str());
-    irr::io::IWriteFile* file = fs->createAndWriteFile(cachePath.c_str(), false);
-    if (!file) {
-        logMessage(LOG_DEBUG, "VeGPU: Cached Compiled Shader cannot be opened for write '%s'", cachePath.c_str());
-        return;
-    }
-    bool written = file->write(code.data(), code.size()) == static_cast<irr::s32>(code.size());
-    file->drop();
-    if (!written) {
-        logMessage(LOG_ERROR, "VeGPU: Cached Compiled Shader file cannot be write %s", cachePath.c_str());
-        return;
-    }
+    // The information file goes first: a reader takes the compiled file's
+    // presence as the sign that the pair is there.
     const std::string infoPath = cachePath + ".inf";
-    file = fs->createAndWriteFile(infoPath.c_str(), false);
-    if (!file) {
-        logMessage(LOG_ERROR, "VeGPU: Cached Shader Info cannot be opened for write '%s'", infoPath.c_str());
+    const CacheWriteTexts infoTexts = {LOG_ERROR, "VeGPU: Cached Shader Info cannot be opened for write '%s'",
+                                       "VeGPU: Cached Shader Info cannot be write %s",
+                                       "VeGPU: Cached Shader Info cannot be moved into place '%s'"};
+    if (!reportCacheWrite(writeWhole(fs, infoPath, macroText), infoPath, infoTexts))
         return;
-    }
-    written = macroText.empty() || file->write(macroText.data(), macroText.size()) == static_cast<irr::s32>(macroText.size());
-    file->drop();
-    if (!written)
-        logMessage(LOG_ERROR, "VeGPU: Cached Shader Info cannot be write %s", infoPath.c_str());
+    const CacheWriteTexts codeTexts = {LOG_DEBUG, "VeGPU: Cached Compiled Shader cannot be opened for write '%s'",
+                                       "VeGPU: Cached Compiled Shader file cannot be write %s",
+                                       "VeGPU: Cached Compiled Shader cannot be moved into place '%s'"};
+    reportCacheWrite(writeWhole(fs, cachePath, code), cachePath, codeTexts);
 }
 
 bool CVeGPUProgrammingServices::isUpToDate(const std::string& cachePath, const std::string& sourcePath)

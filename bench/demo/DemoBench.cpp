@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/Music.h"
 #include "fs/FileLayer.h"
+#include "tests/support/EngineRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,11 +117,11 @@ bool setUp()
     if (IsSetup())
         return true;
     appInstallEngineHooks();
-    SetupParams p;
-    p.width = 640;
-    p.height = 480;
-    p.vsync = 0;
-    return ::Setup(p) == 0;
+    SVeRigSetup setup;
+    setup.width = 640;
+    setup.height = 480;
+    setup.lightPrePass = -1; // as the program leaves it
+    return rigStartEngine(setup) == 0;
 }
 
 LoadedDemo load(IVeDemoEngine& e)

@@ -10,12 +10,12 @@
 #include "app/EngineLink.h"
 #include "engine/Engine.h"
 #include "engine/EngineContext.h"
-#include "engine/EngineHooks.h"
 #include "particles/CVeGlParticleSystemSceneNode.h"
 #include "particles/FxEmitterCommands.h"
 #include "particles/FxRandom.h"
 #include "render/GlDevice.h"
 #include "render/RendererHooks.h"
+#include "tests/support/EngineRig.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 
@@ -37,22 +36,16 @@ bool startEngine()
     if (g_ready)
         return true;
     appInstallEngineHooks();
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "vorn-bench-particles";
-    std::filesystem::create_directories(base);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = 640;
-    p.height = 480;
-    p.vsync = 0;
-    p.lightPrePass = 0;
-    p.antialias = 0;
-    if (::Setup(p) != 0)
+    SVeRigSetup setup;
+    setup.folder = rigDataFolder("bench_particle_draw");
+    setup.width = 640;
+    setup.height = 480;
+    setup.antialias = 0;
+    if (rigStartEngine(setup) != 0)
         return false;
     veContext().device->getTimer()->stop();
     veContext().device->getTimer()->setTime(1000);
-    irr::scene::ICameraSceneNode* camera = veCamera();
-    camera->setPosition({0, 0, -30});
-    camera->setTarget({0, 0, 0});
+    rigPlaceCamera({0, 0, -30}, {0, 0, 0});
     g_ready = true;
     return true;
 }

@@ -13,7 +13,6 @@
 
 #include "app/EngineLink.h"
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
 #include "render/CVeLights.h"
@@ -21,6 +20,7 @@
 #include "render/LppFrame.h"
 #include "render/RendererHooks.h"
 #include "surface/SurfaceState.h"
+#include "tests/support/EngineRig.h"
 
 #include <irrlicht.h>
 
@@ -28,7 +28,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include <sys/resource.h>
@@ -55,16 +54,13 @@ double processSeconds()
 bool setUpScene()
 {
     appInstallEngineHooks();
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "vorn-bench-render";
-    std::filesystem::create_directories(base);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = 640;
-    p.height = 480;
-    p.vsync = 0;
-    p.lightPrePass = 1;
-    p.antialias = 0;
-    if (::Setup(p) != 0 || !veLightPrePass())
+    SVeRigSetup setup;
+    setup.folder = rigDataFolder("bench_render");
+    setup.width = 640;
+    setup.height = 480;
+    setup.lightPrePass = 1;
+    setup.antialias = 0;
+    if (rigStartEngine(setup) != 0 || !veLightPrePass())
         return false;
     const std::string data = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
     CVeObjects* objects = veObjects();
@@ -94,8 +90,7 @@ bool setUpScene()
         lights->SetLightRange(id, 6.0f);
         lights->ColorLight(id, 0x404040u | (0x3Fu << ((i % 3) * 8)));
     }
-    veCamera()->setPosition(irr::core::vector3df(0, 0, 0));
-    veCamera()->setTarget(irr::core::vector3df(0, 0, 25));
+    rigPlaceCamera({0, 0, 0}, {0, 0, 25});
     return true;
 }
 
@@ -174,8 +169,7 @@ void BM_LightPrePassAgainstForward(benchmark::State& state)
         state.counters[std::string("share_") + names[p]] = total > 0 ? passes[p] / total : 0;
         state.counters[std::string("cpu_share_") + names[p]] = totalCpu > 0 ? passesCpu[p] / totalCpu : 0;
     }
-    Term();
-    veSetEngineHooks(SVeEngineHooks());
+    rigStopEngine();
 }
 
 BENCHMARK(BM_LightPrePassAgainstForward)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -11,13 +11,11 @@
 // Needs a display: run under xvfb-run -a.
 
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
-#include "render/CVeDraw2D.h"
-#include "scene/CameraCommands.h"
 #include "scene/SceneInstances.h"
 #include "scene/SceneText.h"
 #include "scene/SceneViewer.h"
-#include "shader/VeRenderer.h"
+#include "tests/support/EngineRig.h"
+#include "tests/support/RigHooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,35 +69,20 @@ bool writeScene(const std::string& path, float red57)
     return bool(out);
 }
 
-bool setUpEngine(const fs::path& dir)
-{
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRendererSetupHook;
-    hooks.shutdownRenderer = veRendererShutdownHook;
-    hooks.createCameraAnimator = veCreateCameraAnimator;
-    hooks.clearQueue2D = veClearQueue2D;
-    hooks.drawQueue2D = veDrawQueue2D;
-    hooks.dropQueue2D = veDropQueue2D;
-    veSetEngineHooks(hooks);
-    SetupParams p;
-    p.baseFolder = dir.string() + "/";
-    p.width = 640;
-    p.height = 480;
-    p.vsync = 0;
-    p.lightPrePass = 0;
-    return ::Setup(p) == 0;
-}
-
 void BM_LiveUpdateToScreen(benchmark::State& state)
 {
-    const fs::path dir = fs::temp_directory_path() / "ve_live_update_bench";
+    const fs::path dir = rigDataFolder("bench_live_update");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(std::string(VE_SOURCE_DIR) + "/tests/mesh/data/cube.x", dir / "cube.layer1.x");
     fs::copy_file(std::string(VE_SOURCE_DIR) + "/tests/mesh/data/checker.png", dir / "checker.png");
-    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", dir / "UberShader.hlsl");
+    rigCopyUberShader(dir.string());
     const std::string path = (dir / "live.vorn").string();
-    if (!writeScene(path, 0.8f) || !setUpEngine(dir)) {
+    SVeRigSetup setup;
+    setup.folder = dir.string();
+    setup.width = 640;
+    setup.height = 480;
+    if (!writeScene(path, 0.8f) || rigStartEngine(rigSceneViewerHooks(), setup) != 0) {
         state.SkipWithError("no display: run under xvfb-run -a");
         return;
     }
@@ -148,7 +131,7 @@ void BM_LiveUpdateToScreen(benchmark::State& state)
         state.counters["objects_reloaded"] = double(reloaded) / std::max(n, 1);
         viewer.finish();
     }
-    Term();
+    rigStopEngine();
     fs::remove_all(dir);
 }
 BENCHMARK(BM_LiveUpdateToScreen)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "tests/demo/DemoTestFiles.h"
 #include "tests/engine/MusicFiles.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/Image.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
@@ -48,12 +49,10 @@ protected:
     {
         if (!music_.toolsAvailable())
             GTEST_SKIP() << "sox or lame missing";
-        SetupParams p;
-        p.width = 160;
-        p.height = 120;
-        p.lightPrePass = 0;
-        p.vsync = 0;
-        ASSERT_EQ(::Setup(p), 0);
+        SVeRigSetup setup;
+        setup.width = 160;
+        setup.height = 120;
+        ASSERT_EQ(rigStartEngine(setup), 0);
         fs::create_directories(fs::path(dir_.path()) / "music");
         const std::string tone = music_.makeSine("tone.mp3", 3.0, 44100, 2);
         fs::copy_file(tone, fs::path(dir_.path()) / "music" / "tone.mp3");
@@ -61,7 +60,7 @@ protected:
                                          "[part.1]\ntime=0\ntimereset=1\nmusic=tone.mp3\nfilename=a.vorn\n"
                                          "[part.end]\ntime=2000\n");
     }
-    void TearDown() override { Term(); }
+    void TearDown() override { rigStopEngine(); }
 
     MusicFiles music_;
     DemoFolder dir_;

@@ -5,10 +5,9 @@
 #include "app/EngineLink.h"
 #include "demo/DemoRunner.h"
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
-#include "engine/FrameCapture.h"
 #include "scene/SceneInstances.h"
 #include "tests/demo/DemoTestFiles.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/Image.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
@@ -29,21 +28,15 @@ protected:
     void SetUp() override
     {
         appInstallEngineHooks();
-        SetupParams p;
-        p.baseFolder = dir_.path() + "/";
-        p.width = 320;
-        p.height = 240;
-        p.vsync = 0;
-        ASSERT_EQ(::Setup(p), 0);
+        SVeRigSetup setup;
+        setup.folder = dir_.path();
+        setup.lightPrePass = -1; // as the program leaves it
+        ASSERT_EQ(rigStartEngine(setup), 0);
         fs::create_directory_symlink(kExample / "scenes", fs::path(dir_.path()) / "scenes");
         demo_ = dir_.write("two.demo.ini", "[part.1]\ntime=0\ndirectory=scenes\nfilename=orbit.vorn\n"
                                            "camerarange=0.5 400\n[part.end]\ntime=2000\n");
     }
-    void TearDown() override
-    {
-        Term();
-        veSetEngineHooks(SVeEngineHooks());
-    }
+    void TearDown() override { rigStopEngine(); }
 
     RgbaImage frame(int k)
     {
@@ -80,18 +73,10 @@ TEST_F(DemoSceneCapture, FrameKShowsTheSceneAtKOverFps)
     veSetCameraRange(0.5f, 400.0f);
     showScene(0);
     setSceneTime(0, 1500);
-    SVeFrameCapture direct;
-    ASSERT_EQ(veCaptureFrame(direct), 0);
-    RgbaImage drawn = frameToImage(std::move(direct));
+    const RgbaImage drawn = rigScreenshot();
     ASSERT_EQ(drawn.pixels.size(), captured.pixels.size());
-    int differing = 0;
-    for (size_t i = 0; i < drawn.pixels.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(drawn.pixels[i + c]) - int(captured.pixels[i + c])) > 8) {
-                ++differing;
-                break;
-            }
-    EXPECT_LT(differing, 320 * 240 / 100);
+    const ImageComparison same = compareImages(drawn, captured, 8, 0.01);
+    EXPECT_TRUE(same.match) << same.differingPixels << " pixels differ";
     deleteScene(0);
 }
 

@@ -93,17 +93,42 @@ TEST(IdTable, EachFailureWritesItsDetail)
     }
 }
 
-TEST(IdTable, EmptyLookupKeepsThePreviousDetail)
+TEST(IdKinds, EachMessageQuotesOnlyItsOwnFailure)
 {
+    // One table through a sequence of failures: no message may carry the
+    // reason of an earlier one.
     ReporterCapture capture;
     auto table = makeTable(1000);
-    EXPECT_EQ(findId(table.get(), IdKind::Object, 1000), nullptr);
-    EXPECT_EQ(findId(table.get(), IdKind::Object, 5), nullptr);
-    int code = 0;
-    ASSERT_NE(takeLastError(&code), nullptr);
-    EXPECT_STREQ(takeLastError(&code),
-                 "Object ID 5 does not exist. invalid ID 1000 greater or equals than 1000");
-    EXPECT_EQ(code, 1);
+    int a = 1;
+    ASSERT_EQ(insertId(table.get(), IdKind::Image, 1, &a, 1), 0);
+    struct Step {
+        std::function<void()> op;
+        const char* message;
+    };
+    const Step steps[] = {
+        {[&] { insertId(table.get(), IdKind::Image, 1, &a, 1); }, "invalid Image ID 1 : id 1 already exist"},
+        {[&] { findId(table.get(), IdKind::Image, 7); }, "Image ID 7 does not exist. "},
+        {[&] { findId(table.get(), IdKind::Image, 1000); },
+         "Image ID 1000 does not exist. invalid ID 1000 greater or equals than 1000"},
+        {[&] { findId(table.get(), IdKind::Image, 5); }, "Image ID 5 does not exist. "},
+        {[&] { findId(table.get(), IdKind::Image, -3); }, "Image ID -3 does not exist. invalid negative ID -3"},
+        {[&] { table->remove(8); findId(table.get(), IdKind::Image, 8); }, "Image ID 8 does not exist. "},
+        {[&] { insertId(table.get(), IdKind::Image, 1000, &a, 2); },
+         "invalid Image ID 1000 : invalid ID 1000 greater or equals than 1000"},
+        {[&] { findId(nullptr, IdKind::Image, 2); }, "Image ID 2 does not exist. no Image table"},
+        {[&] { findId(table.get(), IdKind::Image, 2); }, "Image ID 2 does not exist. "},
+    };
+    for (const auto& step : steps) {
+        clearLastError();
+        step.op();
+        int code = 0;
+        const char* message = takeLastError(&code);
+        ASSERT_NE(message, nullptr) << step.message;
+        EXPECT_STREQ(message, step.message);
+    }
+    clearLastError();
+    EXPECT_EQ(findIdAs<int>(table.get(), IdKind::Image, 1), &a) << "a found entry reports nothing";
+    EXPECT_EQ(takeLastError(nullptr), nullptr);
 }
 
 TEST(IdTable, OddCapacities)

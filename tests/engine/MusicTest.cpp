@@ -245,8 +245,8 @@ TEST_F(Music, VolumeIsKeptPerMusicOnTheLogScale)
     ASSERT_EQ(LoadMusic(ten_.c_str(), 1), 0);
     SetMusicVolume(0, 75);
     SetMusicVolume(1, 10);
-    EXPECT_EQ(MusicVolume(0), 73);
-    EXPECT_EQ(MusicVolume(1), 9);
+    EXPECT_EQ(MusicVolume(0), 75);
+    EXPECT_EQ(MusicVolume(1), 10);
 }
 
 TEST_F(Music, DeleteStopsAndFreesTheIdAndTermFreesTheRest)

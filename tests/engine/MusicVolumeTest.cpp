@@ -19,12 +19,27 @@ TEST(MusicVolume, ScriptScaleToHundredthsOfDecibel)
         EXPECT_EQ(musicVolumeToHundredthsDb(c.volume), c.hundredthsDb) << "volume " << c.volume;
 }
 
-TEST(MusicVolume, ReadBackThroughBothApproximations)
+TEST(MusicVolume, EveryVolumeReadsBackAsSet)
 {
-    const VolumeCase cases[] = {{0, 0}, {10, 9}, {25, 25}, {50, 50}, {75, 73}, {100, 100}};
-    for (const VolumeCase& c : cases)
-        EXPECT_EQ(hundredthsDbToMusicVolume(musicVolumeToHundredthsDb(c.volume)), c.hundredthsDb)
-            << "volume " << c.volume;
+    int previous = -10001;
+    for (int volume = 0; volume <= 100; ++volume) {
+        int hundredthsDb = musicVolumeToHundredthsDb(volume);
+        EXPECT_GT(hundredthsDb, previous) << "volume " << volume << " is no louder than the one below";
+        previous = hundredthsDb;
+        EXPECT_EQ(hundredthsDbToMusicVolume(hundredthsDb), volume);
+    }
+}
+
+TEST(MusicVolume, OtherAttenuationsReadBackAsTheVolumeBelow)
+{
+    EXPECT_EQ(hundredthsDbToMusicVolume(musicVolumeToHundredthsDb(150)), 100);
+    EXPECT_EQ(hundredthsDbToMusicVolume(musicVolumeToHundredthsDb(-20)), 0);
+    const VolumeCase attenuations[] = {
+        // {volume read back, hundredths of a decibel}
+        {100, 0}, {100, 5}, {99, -1}, {50, -601}, {49, -603}, {0, -10000}, {0, -20000},
+    };
+    for (const VolumeCase& c : attenuations)
+        EXPECT_EQ(hundredthsDbToMusicVolume(c.hundredthsDb), c.volume) << c.hundredthsDb;
 }
 
 TEST(MusicVolume, AttenuationBecomesLinearGain)

@@ -213,7 +213,7 @@ TEST_F(ObjectsTest, BadIdsAndMissingFilesReportTheTableText)
     clearLastError();
     objects->PositionObject(7, 1, 2, 3);
     int code = 0;
-    EXPECT_EQ(lastError(&code), "Object ID 7 does not exist. id 1 already exist");
+    EXPECT_EQ(lastError(&code), "Object ID 7 does not exist. ");
     EXPECT_EQ(code, 1);
     EXPECT_EQ(objects->GetObjectRadius(7), 0.0f);
     clearLastError();

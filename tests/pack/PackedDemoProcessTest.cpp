@@ -78,10 +78,8 @@ void expectSameFrames(const std::string& got, const std::string& expected,
         RgbaImage a, b;
         ASSERT_TRUE(readPng(got + "/" + frame, a)) << got << "/" << frame;
         ASSERT_TRUE(readPng(expected + "/" + frame, b)) << expected << "/" << frame;
-        // The scene's shadows leave a few edge pixels that vary from run to
-        // run (up to about 40 of a 160x120 frame); anything the packing could
-        // break, a texture or a shader, shows on far more.
-        const ImageComparison r = compareImages(a, b, 8, 0.005);
+        // The same scene renders the same pixels in every run, packed or not.
+        const ImageComparison r = compareImages(a, b, 0, 0.0);
         EXPECT_TRUE(r.match) << frame << ": " << r.differingPixels << " pixels differ, by up to "
                              << r.maxChannelDifference;
     }

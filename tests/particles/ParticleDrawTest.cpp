@@ -4,20 +4,16 @@
 #include "engine/Engine.h"
 #include "engine/EngineContext.h"
 #include "engine/EngineHooks.h"
-#include "engine/FrameCapture.h"
 #include "particles/CVeGlParticleSystemSceneNode.h"
 #include "particles/FxEmitterCommands.h"
 #include "particles/FxRandom.h"
-#include "render/RendererHooks.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
-
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,38 +22,25 @@ protected:
     static void SetUpTestSuite() { start(false); }
     static void start(bool lightPrePass)
     {
-        const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / "particle_draw";
-        fs::create_directories(base);
-        SVeEngineHooks hooks;
-        hooks.setupRenderer = veRenderSetupHook;
-        hooks.shutdownRenderer = veRenderShutdownHook;
-        hooks.lightPrePassReady = veRenderLightPrePassReady;
-        hooks.drawLightPrePass = veRenderLightPrePassFrame;
+        SVeEngineHooks hooks = rigLightPrePassHooks();
         hooks.setupFxEmitters = veFxEmittersSetupHook;
-        veSetEngineHooks(hooks);
-        SetupParams p;
-        p.baseFolder = base.string() + "/";
-        p.width = 320;
-        p.height = 240;
-        p.lightPrePass = lightPrePass ? 1 : 0;
+        SVeRigSetup setup;
+        setup.folder = rigDataFolder("particle_draw");
+        setup.lightPrePass = lightPrePass;
         // The sprites themselves are under test, not the edge filter after them.
-        p.antialias = lightPrePass ? 0 : -1;
-        p.vsync = 0;
-        ASSERT_EQ(::Setup(p), 0);
+        setup.antialias = lightPrePass ? 0 : -1;
+        ASSERT_EQ(rigStartEngine(hooks, setup), 0);
     }
     static void TearDownTestSuite()
     {
-        Term();
-        veSetEngineHooks(SVeEngineHooks());
+        rigStopEngine();
         veAllowParticleInstancing(true);
     }
     void SetUp() override
     {
         ASSERT_NE(veContext().device, nullptr);
         timer()->stop();
-        irr::scene::ICameraSceneNode* camera = veCamera();
-        camera->setPosition({0, 2.5f, -8});
-        camera->setTarget({0, 1.8f, 0});
+        rigPlaceCamera({0, 2.5f, -8}, {0, 1.8f, 0});
     }
     void TearDown() override
     {
@@ -92,9 +75,7 @@ protected:
     RgbaImage frame()
     {
         Sync();
-        SVeFrameCapture f;
-        EXPECT_EQ(veCaptureFrame(f), 0);
-        return frameToImage(std::move(f));
+        return rigScreenshot();
     }
     ReporterCapture log;
 };

@@ -3,6 +3,7 @@
 #include "render/CVeDraw2D.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
 
@@ -21,19 +22,12 @@ protected:
         hooks.clearQueue2D = veClearQueue2D;
         hooks.drawQueue2D = veDrawQueue2D;
         hooks.dropQueue2D = veDropQueue2D;
-        veSetEngineHooks(hooks);
-        SetupParams p;
-        p.width = 160;
-        p.height = 120;
-        p.lightPrePass = 0;
-        p.vsync = 0;
-        ASSERT_EQ(::Setup(p), 0);
+        SVeRigSetup setup;
+        setup.width = 160;
+        setup.height = 120;
+        ASSERT_EQ(rigStartEngine(hooks, setup), 0);
     }
-    static void TearDownTestSuite()
-    {
-        Term();
-        veSetEngineHooks(SVeEngineHooks());
-    }
+    static void TearDownTestSuite() { rigStopEngine(); }
     void SetUp() override
     {
         ASSERT_TRUE(IsSetup());
@@ -136,9 +130,7 @@ TEST_F(Draw2D, OverlayPicture)
     draw->Text(4, 60, "Frame=1959.00");
     draw->PasteImageStretch(1, 110, 4, 40, 40, 0);
     draw->PasteImage(2, 80, 80, 0);
-    SVeFrameCapture frame;
-    ASSERT_EQ(veCaptureFrame(frame), 0);
-    EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "render", "draw2d_overlay"));
+    EXPECT_TRUE(matchesReference(rigScreenshot(), "render", "draw2d_overlay"));
 }
 
 TEST_F(Draw2D, FadeCoversTheScreen)

@@ -17,7 +17,9 @@
 #include "render/RendererHooks.h"
 #include "render/RenderPass.h"
 #include "surface/SurfaceState.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ const std::string kData = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
 
 fs::path testFolder(const char* name)
 {
-    const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / name;
+    const fs::path base = rigDataFolder(name);
     fs::create_directories(base / "shaders");
     return base;
 }
@@ -47,30 +49,17 @@ void writeFile(const fs::path& path, const std::string& text)
 }
 
 // Brings the engine up with the light pre-pass on, the given resource base.
+// The pictures here are of the passes, not of the anti-aliasing (the plain
+// path keeps its multisampling).
 void startEngine(const fs::path& base, bool lightPrePass = true, int width = 320, int height = 240)
 {
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.lightPrePassReady = veRenderLightPrePassReady;
-    hooks.drawLightPrePass = veRenderLightPrePassFrame;
-    veSetEngineHooks(hooks);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = width;
-    p.height = height;
-    p.lightPrePass = lightPrePass ? 1 : 0;
-    // The pictures here are of the passes, not of the anti-aliasing (the
-    // plain path keeps its multisampling).
-    p.antialias = lightPrePass ? 0 : -1;
-    p.vsync = 0;
-    ASSERT_EQ(::Setup(p), 0);
-}
-
-void stopEngine()
-{
-    Term();
-    veSetEngineHooks(SVeEngineHooks());
+    SVeRigSetup setup;
+    setup.folder = base.string();
+    setup.width = width;
+    setup.height = height;
+    setup.lightPrePass = lightPrePass;
+    setup.antialias = lightPrePass ? 0 : -1;
+    ASSERT_EQ(rigStartEngine(rigLightPrePassHooks(), setup), 0);
 }
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b)
@@ -108,9 +97,7 @@ void buildScene()
         objects->PositionObject(id, float(id - 3) * 2.6f, 0, 6);
         objects->RotateObject(id, 0, 30.0f * float(id - 2), 0);
     }
-    scene::ICameraSceneNode* camera = veCamera();
-    camera->setPosition(core::vector3df(0, 4, -3));
-    camera->setTarget(core::vector3df(0, 0, 6));
+    rigPlaceCamera({0, 4, -3}, {0, 0, 6});
 }
 
 void clearScene()
@@ -125,9 +112,9 @@ void clearScene()
 
 RgbaImage frame()
 {
-    SVeFrameCapture f;
-    EXPECT_EQ(veCaptureFrame(f), 0);
-    return frameToImage(std::move(f));
+    RgbaImage image = rigScreenshot();
+    EXPECT_GT(image.width, 0) << "no frame drawn";
+    return image;
 }
 
 // A camera effect that inverts its stage's image, for the stage named.
@@ -198,8 +185,7 @@ protected:
     {
         const fs::path base = testFolder("light_pre_pass");
         // Transparent surfaces draw with the default uber program.
-        fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
-            fs::copy_options::overwrite_existing);
+        rigCopyUberShader(base.string());
         for (const char* stage : {"lightpost", "solidpost", "prepost", "forward"})
             writeFile(base / "shaders" / (std::string("Invert_") + stage + ".hlsl"), invertEffect(stage));
         writeFile(base / "shaders" / "ShowAlpha.hlsl", kShowAlpha);
@@ -207,7 +193,7 @@ protected:
         writeFile(base / "shaders" / "Flat.hlsl", kFlatEffect);
         startEngine(base);
     }
-    static void TearDownTestSuite() { stopEngine(); }
+    static void TearDownTestSuite() { rigStopEngine(); }
     void SetUp() override
     {
         ASSERT_TRUE(IsSetup());
@@ -439,6 +425,26 @@ TEST_F(LightPrePass, EyeImageComesBackAsTexture)
     Sync(); // ends the frame
 }
 
+// Solid objects are drawn in the order they were made, whatever the
+// addresses of their textures: where two surfaces meet at equal depth the
+// last one drawn shows, and that must not change from run to run.
+TEST_F(LightPrePass, SolidObjectsDrawInTheOrderTheyWereMade)
+{
+    // The scene manager's own order puts the untextured cubes before the
+    // textured one, by texture address; make that order differ from ours.
+    ASSERT_NE(veObjects()->find(3)->node->getMaterial(0).getTexture(0), nullptr);
+    ASSERT_TRUE(beginRendering());
+    SVeEngineContext& ctx = veContext();
+    veCollectRenderLists(ctx);
+    const std::vector<scene::ISceneNode*> solid = veCollectedLists().solid;
+    veCollectedLists().clear();
+    Sync();
+    std::vector<scene::ISceneNode*> made;
+    for (int id = 1; id <= 4; ++id)
+        made.push_back(veObjects()->find(id)->node);
+    EXPECT_EQ(solid, made);
+}
+
 // A spot light's shadow with the smallest and the largest filter.
 TEST_F(LightPrePass, SpotShadowFilters)
 {
@@ -564,7 +570,7 @@ TEST(LightPrePassDebugView, ThumbnailsOfTheTargets)
     const RgbaImage image = frame();
     setRenderTargetDebugView(false);
     EXPECT_TRUE(matchesReference(image, "render", "lpp_debug_view"));
-    stopEngine();
+    rigStopEngine();
 }
 
 // With the switch off there is no pre-pass renderer and the frame is the
@@ -577,7 +583,7 @@ TEST(LightPrePassOff, PlainPathDrawsTheScene)
     buildScene();
     keyLights();
     EXPECT_TRUE(matchesReference(frame(), "render", "lpp_off_plain"));
-    stopEngine();
+    rigStopEngine();
 }
 
 // A pass shader that does not compile is reported once, with its file and
@@ -607,27 +613,22 @@ TEST(LightPrePassBadInput, BrokenPassShaderFallsBackToThePlainPath)
     EXPECT_EQ(reports, 2) << capture.all(); // the two variants the scene needs, once each
     EXPECT_TRUE(capture.contains("undefinedThing")) << capture.all();
     EXPECT_TRUE(matchesReference(second, "render", "lpp_broken_final_pass"));
-    stopEngine();
+    rigStopEngine();
 }
 
 // A render target the driver refuses is named with its size.
 TEST(LightPrePassBadInput, RefusedRenderTargetIsNamed)
 {
     ReporterCapture capture;
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    veSetEngineHooks(hooks);
-    SetupParams p;
-    p.baseFolder = testFolder("light_pre_pass").string() + "/";
-    p.width = 20000; // wider than any texture the driver makes
-    p.height = 8;
-    p.lightPrePass = 1;
-    p.vsync = 0;
-    EXPECT_EQ(::Setup(p), -1);
+    SVeRigSetup setup;
+    setup.folder = testFolder("light_pre_pass").string();
+    setup.width = 20000; // wider than any texture the driver makes
+    setup.height = 8;
+    setup.lightPrePass = true;
+    EXPECT_EQ(rigStartEngine(rigLightPrePassHooks(), setup), -1);
     EXPECT_TRUE(capture.contains("failed to create backRTT[0] (20000 x 8)")) << capture.all();
     EXPECT_TRUE(capture.contains("fails to create renderer")) << capture.all();
-    veSetEngineHooks(SVeEngineHooks());
+    rigStopEngine();
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(LightsTest, NewLightHasTheDefaultsAndIsVisible)
     EXPECT_EQ(code, 1);
     clearLastError();
     lights->SetLightRange(8, 5);
-    EXPECT_STREQ(takeLastError(&code), "Light ID 8 does not exist. id 3 already exist");
+    EXPECT_STREQ(takeLastError(&code), "Light ID 8 does not exist. ");
     EXPECT_EQ(code, 1);
 }
 

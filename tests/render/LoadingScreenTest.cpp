@@ -1,10 +1,10 @@
 // The loading screen's three looks, each one whole frame drawn by itself.
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
 #include "render/LoadingScreen.h"
-#include "shader/VeRenderer.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ class LoadingScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::path(VE_BINARY_DIR) / "test-data" / "loading_screen";
+        folder_ = rigDataFolder("loading_screen");
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         previous_ = fs::current_path();
@@ -28,23 +28,14 @@ protected:
     }
     void TearDown() override
     {
-        Term();
-        veSetEngineHooks(SVeEngineHooks());
+        rigStopEngine();
         fs::current_path(previous_);
     }
     void start()
     {
-        SVeEngineHooks hooks;
-        hooks.setupRenderer = veRendererSetupHook;
-        hooks.shutdownRenderer = veRendererShutdownHook;
-        veSetEngineHooks(hooks);
-        SetupParams p;
-        p.baseFolder = folder_.string() + "/";
-        p.width = 320;
-        p.height = 240;
-        p.lightPrePass = 0;
-        p.vsync = 0;
-        ASSERT_EQ(::Setup(p), 0);
+        SVeRigSetup setup;
+        setup.folder = folder_.string();
+        ASSERT_EQ(rigStartEngine(rigPlainRendererHooks(), setup), 0);
     }
     template <class Draw> RgbaImage frame(Draw draw)
     {

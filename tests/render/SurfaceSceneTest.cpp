@@ -2,8 +2,6 @@
 // path. Opaque surfaces draw with their fixed-function material, transparent
 // ones with the default uber program, a cube-map reflection through it.
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
-#include "engine/FrameCapture.h"
 #include "mesh/CVeMeshSceneNode.h"
 #include "mesh/CVeObjects.h"
 #include "render/RenderPass.h"
@@ -16,13 +14,13 @@
 #include "surface/SurfaceState.h"
 #include "surface/SurfaceVariant.h"
 #include "base/Reporter.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <irrlicht.h>
-
-#include <filesystem>
 
 using namespace irr;
 
@@ -36,27 +34,12 @@ protected:
     {
         // The uber shader is found in the resource base folder; its compiled
         // variants are cached beside it, in the build tree.
-        const std::filesystem::path base = std::filesystem::path(VE_BINARY_DIR) / "test-data" / "surface_scene";
-        std::filesystem::create_directories(base);
-        std::filesystem::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
-            std::filesystem::copy_options::overwrite_existing);
-        SVeEngineHooks hooks;
-        hooks.setupRenderer = veRendererSetupHook;
-        hooks.shutdownRenderer = veRendererShutdownHook;
-        veSetEngineHooks(hooks);
-        SetupParams p;
-        p.baseFolder = base.string() + "/";
-        p.width = 320;
-        p.height = 240;
-        p.lightPrePass = 0;
-        p.vsync = 0;
-        ASSERT_EQ(::Setup(p), 0);
+        SVeRigSetup setup;
+        setup.folder = rigDataFolder("surface_scene");
+        rigCopyUberShader(setup.folder);
+        ASSERT_EQ(rigStartEngine(rigPlainRendererHooks(), setup), 0);
     }
-    static void TearDownTestSuite()
-    {
-        Term();
-        veSetEngineHooks(SVeEngineHooks());
-    }
+    static void TearDownTestSuite() { rigStopEngine(); }
     void SetUp() override { ASSERT_TRUE(IsSetup()); }
 
     static SVeSurfaceRecord surface(const char* name)
@@ -115,9 +98,7 @@ TEST_F(SurfaceScene, MapsTransparencyAndCubeReflectionRender)
     EXPECT_EQ(mirrorState->programCount, 1) << capture.all();
     EXPECT_NE(mirrorState->reflectionCube, nullptr);
 
-    SVeFrameCapture frame;
-    ASSERT_EQ(veCaptureFrame(frame), 0);
-    EXPECT_TRUE(matchesReference(frameToImage(std::move(frame)), "render", "surface_scene"));
+    EXPECT_TRUE(matchesReference(rigScreenshot(), "render", "surface_scene"));
     for (int id = 1; id <= 3; ++id)
         objects->DeleteObject(id);
     lights->DeleteLight(1);

@@ -1,11 +1,9 @@
 #include "tests/scene/SceneLive.h"
 
 #include "engine/Engine.h"
-#include "engine/EngineHooks.h"
-#include "render/CVeDraw2D.h"
-#include "scene/CameraCommands.h"
 #include "scene/SceneText.h"
-#include "shader/VeRenderer.h"
+#include "tests/support/EngineRig.h"
+#include "tests/support/RigHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +41,7 @@ std::string motion(const std::string& item, float x, float y, float z)
 // the other reads them.
 fs::path liveFolder()
 {
-    return fs::path(VE_BINARY_DIR) / "test-data" / "scene_live" / program_invocation_short_name;
+    return rigDataFolder(std::string("scene_live/") + program_invocation_short_name);
 }
 
 } // namespace
@@ -52,32 +50,15 @@ void startTestEngine(int width, int height)
 {
     if (IsSetup())
         return;
-    const fs::path base = liveFolder();
-    fs::create_directories(base);
-    fs::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl", base / "UberShader.hlsl",
-                  fs::copy_options::overwrite_existing);
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRendererSetupHook;
-    hooks.shutdownRenderer = veRendererShutdownHook;
-    hooks.createCameraAnimator = veCreateCameraAnimator;
-    hooks.clearQueue2D = veClearQueue2D;
-    hooks.drawQueue2D = veDrawQueue2D;
-    hooks.dropQueue2D = veDropQueue2D;
-    veSetEngineHooks(hooks);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = width;
-    p.height = height;
-    p.lightPrePass = 0;
-    p.vsync = 0;
-    ASSERT_EQ(::Setup(p), 0);
+    SVeRigSetup setup;
+    setup.folder = liveFolder().string();
+    rigCopyUberShader(setup.folder);
+    setup.width = width;
+    setup.height = height;
+    ASSERT_EQ(rigStartEngine(rigSceneViewerHooks(), setup), 0);
 }
 
-void stopTestEngine()
-{
-    Term();
-    veSetEngineHooks(SVeEngineHooks());
-}
+void stopTestEngine() { rigStopEngine(); }
 
 std::string scratchFolder(const std::string& name)
 {

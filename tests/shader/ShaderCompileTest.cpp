@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fsys = std::filesystem;
 
@@ -190,6 +193,74 @@ TEST_F(ShaderCompile, UnwritableCacheCostsOnlyACompile)
     long before = hlslTranslatorInvocations();
     EXPECT_TRUE(compile(true));
     EXPECT_EQ(hlslTranslatorInvocations() - before, 1);
+}
+
+TEST_F(ShaderCompile, ProcessesSharingTheCacheNeverSeeAHalfWrittenFile)
+{
+    // Several programs compile the same stage at once into one cache folder,
+    // over and over, while this one reads the files: every read finds the
+    // whole file or none.
+    const std::vector<SShaderMacro> macros = {{"USE_TEX_COLOR", ""}};
+    const std::string info = "USE_TEX_COLOR ~";
+    service->setShaderCache(cache.c_str(), 0);
+    const std::string* made = compile(false, macros);
+    ASSERT_TRUE(made);
+    const std::string code = *made;
+    const std::string file = cacheFile(false, info);
+
+    constexpr int kWriters = 4, kRounds = 40;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int round = 0; round < kRounds; ++round) {
+                restart();
+                service->setShaderCache(cache.c_str(), 4); // write only: compile every round
+                ok = compile(false, macros) && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+
+    int reads = 0, partial = 0, finished = 0;
+    std::vector<int> status(kWriters, -1);
+    while (finished < kWriters) {
+        for (const auto& [path, whole] : {std::pair{file, code}, std::pair{file + ".inf", info}}) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                continue;
+            std::stringstream text;
+            text << in.rdbuf();
+            ++reads;
+            if (text.str() != whole)
+                ++partial;
+        }
+        for (int w = 0; w < kWriters; ++w)
+            if (status[w] == -1 && waitpid(writers[w], &status[w], WNOHANG) == writers[w])
+                ++finished;
+    }
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_TRUE(WIFEXITED(status[w]) && WEXITSTATUS(status[w]) == 0) << "writer " << w;
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(partial, 0) << "of " << reads << " reads";
+
+    std::vector<std::string> names;
+    for (const auto& entry : fsys::directory_iterator(cache))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::string name = fsys::path(file).filename().string();
+    EXPECT_EQ(names, (std::vector<std::string>{name, name + ".inf"})) << "no temporary file is left behind";
+
+    restart();
+    service->setShaderCache(cache.c_str(), 1);
+    long before = hlslTranslatorInvocations();
+    const std::string* cached = compile(false, macros);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(*cached, code);
+    EXPECT_EQ(hlslTranslatorInvocations(), before);
 }
 
 TEST_F(ShaderCompile, CompileErrorsNameStageFileAndLine)

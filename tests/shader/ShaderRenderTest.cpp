@@ -11,6 +11,7 @@
 #include "surface/TextureLoading.h"
 #include "tests/shader/D3D9Constructs.h"
 #include "tests/shader/ShaderTestFiles.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
 #include "tests/support/Screenshot.h"
 
@@ -105,11 +106,11 @@ protected:
     {
         hooks.setupRenderer = veRendererSetupHook;
         hooks.shutdownRenderer = veRendererShutdownHook;
-        veSetEngineHooks(hooks);
-        SetupParams params;
-        params.width = 256;
-        params.height = 256;
-        ASSERT_EQ(::Setup(params), 0) << "no engine (is there a display?)";
+        SVeRigSetup setup;
+        setup.width = 256;
+        setup.height = 256;
+        setup.lightPrePass = -1;
+        ASSERT_EQ(rigStartEngine(hooks, setup), 0) << "no engine (is there a display?)";
         device = veDevice();
         driver = veDriver();
         ASSERT_TRUE(veManager());
@@ -117,8 +118,7 @@ protected:
     }
     void stop()
     {
-        Term();
-        veSetEngineHooks(SVeEngineHooks{});
+        rigStopEngine();
         device = nullptr;
     }
     video::ITexture* checker()

@@ -1,0 +1,72 @@
+#include "tests/support/EngineRig.h"
+
+#include "engine/Engine.h"
+#include "engine/FrameCapture.h"
+
+#include <ICameraSceneNode.h>
+
+#include <filesystem>
+#include <utility>
+
+std::string rigDataFolder(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(VE_BINARY_DIR) / "test-data" / name;
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+void rigCopyUberShader(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl",
+                               std::filesystem::path(folder) / "UberShader.hlsl",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+int rigStartEngine(const SVeEngineHooks& hooks, const SVeRigSetup& setup)
+{
+    veSetEngineHooks(hooks);
+    return rigStartEngine(setup);
+}
+
+int rigStartEngine(const SVeRigSetup& setup)
+{
+    SetupParams p;
+    if (!setup.folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(setup.folder, ec);
+        p.baseFolder = setup.folder + "/";
+    }
+    p.width = setup.width;
+    p.height = setup.height;
+    p.lightPrePass = setup.lightPrePass;
+    p.antialias = setup.antialias;
+    p.vsync = 0;
+    return ::Setup(p);
+}
+
+void rigStopEngine()
+{
+    Term();
+    veSetEngineHooks(SVeEngineHooks());
+}
+
+void rigPlaceCamera(const irr::core::vector3df& position, const irr::core::vector3df& target)
+{
+    if (irr::scene::ICameraSceneNode* camera = veCamera()) {
+        camera->setPosition(position);
+        camera->setTarget(target);
+    }
+}
+
+RgbaImage rigScreenshot()
+{
+    SVeFrameCapture frame;
+    RgbaImage image;
+    if (veCaptureFrame(frame) != 0)
+        return image;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.pixels = std::move(frame.rgba);
+    return image;
+}
