@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <thread>
 
 namespace {
 
@@ -536,9 +537,114 @@ private:
 
     void readFloats(float* out, size_t count)
     {
+        if (!binary_ && count >= kSplitNumbers) {
+            readFloatsSplit(out, count);
+            return;
+        }
         const unsigned char* p = p_;
         for (size_t i = 0; i < count; ++i)
             out[i] = readFloatAt(p);
+        p_ = p;
+    }
+
+    // A long list is read on two threads. A helper reads plain numbers from
+    // a number's start near the middle of the list's text; this thread reads
+    // from the beginning as usual and, when the number it is about to read
+    // starts at exactly that place, takes the helper's numbers instead. Both
+    // read the same bytes the same way from there, so the values and where
+    // the reading ends are what one thread gets; where the helper met
+    // anything unusual, it stopped, and this thread goes on from there with
+    // the careful reader (messages and lines stay the same).
+    static constexpr size_t kSplitNumbers = 20000;
+
+    void readFloatsSplit(float* out, size_t count)
+    {
+        constexpr size_t kSample = 256;
+        const unsigned char* p = p_;
+        const unsigned char* const start = p;
+        size_t i = 0;
+        for (; i < kSample; ++i)
+            out[i] = readFloatAt(p);
+        // Where the middle number is likely to start, by the sample's length.
+        const size_t half = count / 2, margin = count / 8;
+        const double bytesEach = double(p - start) / double(kSample);
+        const unsigned char* meet = nullptr;
+        if (double(end_ - p) > bytesEach * double(half - kSample) + double(kFastWindow)) {
+            const unsigned char* q = p + ptrdiff_t(bytesEach * double(half - kSample));
+            while (q < end_ && !isDelimiter(*q))
+                ++q;
+            while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
+                ++q;
+            if (end_ - q >= kFastWindow && (unsigned(*q - '0') < 10 || *q == '-' || *q == '+' || *q == '.'))
+                meet = q;
+        }
+        if (!meet) {
+            for (; i < count; ++i)
+                out[i] = readFloatAt(p);
+            p_ = p;
+            return;
+        }
+        // The helper reads at most the numbers it would be asked for if this
+        // thread arrived a margin early, and keeps where each number ends for
+        // the counts it may be asked for.
+        const size_t most = count - half + margin;
+        const size_t fewest = count - half - margin;
+        std::vector<float>& values = splitValues_;
+        std::vector<const unsigned char*>& ends = splitEnds_;
+        values.resize(most);
+        ends.resize(most - fewest + 1);
+        size_t helped = 0;
+        const unsigned char* helperStop = meet;
+        const unsigned char* const end = end_;
+        std::thread helper([&values, &ends, &helped, &helperStop, meet, most, fewest, end] {
+            const unsigned char* h = meet;
+            size_t n = 0;
+            float v;
+            while (n < most && scanFloat(h, end, v)) {
+                values[n++] = v;
+                if (n >= fewest)
+                    ends[n - fewest] = h;
+            }
+            helped = n;
+            helperStop = h;
+        });
+        struct Joiner {
+            std::thread& t;
+            ~Joiner()
+            {
+                if (t.joinable())
+                    t.join();
+            }
+        } joiner{helper};
+        bool joined = false;
+        for (; i < count; ++i) {
+            if (!joined) {
+                const unsigned char* q = p;
+                while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
+                    ++q;
+                if (q >= meet) {
+                    joined = true;
+                    helper.join();
+                    if (q == meet) {
+                        const size_t need = count - i;
+                        if (need <= helped) {
+                            if (need >= fewest) {
+                                std::memcpy(out + i, values.data(), need * sizeof(float));
+                                p_ = ends[need - fewest];
+                                return;
+                            }
+                        } else {
+                            std::memcpy(out + i, values.data(), helped * sizeof(float));
+                            i += helped;
+                            p = helperStop;
+                            if (i == count)
+                                break;
+                        }
+                    }
+                }
+            }
+            out[i] = readFloatAt(p);
+        }
         p_ = p;
     }
 
@@ -1083,6 +1189,8 @@ private:
     int listKind_ = 0;
     uint32_t listLeft_ = 0;
     std::vector<SVeXMaterial> templates_; // top-level materials that lists name
+    std::vector<float> splitValues_;
+    std::vector<const unsigned char*> splitEnds_;
 };
 
 } // namespace

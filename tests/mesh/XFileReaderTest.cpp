@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -316,6 +317,66 @@ TEST_F(XReader, TextNumbersAreCorrectlyRounded)
         }
     }
 }
+
+// Long lists read the same as short ones: every value as the C library
+// reads it, comments anywhere, and damage in either half named with its
+// line.
+TEST_F(XReader, LongListsReadLikeShortOnes)
+{
+    constexpr int kVertices = 12000;
+    auto head = [](int vertices) { return "xof 0303txt 0032\nMesh m {\n " + std::to_string(vertices) + ";\n"; };
+    const std::string tail = " 1;\n 3;0,1,2;;\n}\n";
+    auto lineAt = [](const std::string& text, size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+    };
+    // Odd numbers and comments all through the list, or only in its first
+    // part.
+    for (const int oddUntil : {kVertices, kVertices / 3}) {
+        SCOPED_TRACE(oddUntil);
+        std::vector<std::string> tokens;
+        std::string body;
+        for (int v = 0; v < kVertices; ++v) {
+            if (v < oddUntil && v % 1500 == 700)
+                body += "  # 1;2;3;, a comment\n// 4;5;6;,\n";
+            for (int k = 0; k < 3; ++k) {
+                char number[32];
+                const int form = v < oddUntil ? (v * 3 + k) % 13 : 2;
+                if (form == 0)
+                    std::snprintf(number, sizeof number, "%.12f", double(v) / 7.0);
+                else if (form == 1)
+                    std::snprintf(number, sizeof number, "%de-3", v);
+                else
+                    std::snprintf(number, sizeof number, "%s%d.%0*d", k == 1 ? "-" : "", v % 97, 1 + v % 6, v % 1000);
+                tokens.push_back(number);
+                body += tokens.back() + (k < 2 ? ";" : v + 1 < kVertices ? ";,\n" : ";;\n");
+            }
+        }
+        const std::string text = head(kVertices) + body + tail;
+        SVeXFile x;
+        std::string problem;
+        ASSERT_TRUE(veReadXFile(reinterpret_cast<const unsigned char*>(text.data()), text.size(), x, problem)) << problem;
+        ASSERT_EQ(x.meshes[0].positions.size(), tokens.size());
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const float want = std::strtof(tokens[i].c_str(), nullptr);
+            ASSERT_EQ(std::memcmp(&x.meshes[0].positions[i], &want, 4), 0) << i << " " << tokens[i];
+        }
+        // A damaged number at the start, near the middle and near the end.
+        for (const int v : {3, kVertices / 2 - 1, kVertices / 2 + 1, kVertices * 3 / 4, kVertices - 1}) {
+            std::string damaged = text;
+            const std::string& token = tokens[size_t(v) * 3 + 1];
+            const size_t at = damaged.find(";" + token + ";", damaged.find("\n" + tokens[size_t(v) * 3] + ";" + token));
+            ASSERT_NE(at, std::string::npos);
+            damaged.insert(at + 1 + token.size(), "x");
+            EXPECT_FALSE(veReadXFile(reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size(), x, problem));
+            EXPECT_EQ(problem, "a number is damaged (line " + lineAt(damaged, at) + ")") << v;
+        }
+        // A list one vertex short runs into the '}'.
+        const std::string cut = head(kVertices + 1) + body + " 0;;\n}\n";
+        EXPECT_FALSE(veReadXFile(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), x, problem));
+        EXPECT_EQ(problem, "a number expected (line " + lineAt(cut, cut.rfind('}')) + ")");
+    }
+}
+
 
 // Every cut of every form of the fixtures is refused (a cut inside the
 // last object always is), and random byte damage never gets past the
