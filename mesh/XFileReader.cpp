@@ -651,33 +651,149 @@ private:
     // Polygons: a corner count, then that many indices below `limit`, each
     // list checked as readCount does; `indices` gets them one after the other.
     // With `corners` already filled (MeshNormals), each count must match it.
+    // A long list is read on two threads as readFloatsSplit does: the helper
+    // reads plain whole numbers from a number's start near the middle, and
+    // this thread takes them once its reading arrives there.
     void readFaces(uint32_t faces, VeFillList<uint32_t>& corners, bool matchCorners, VeFillList<uint32_t>& indices,
         uint32_t limit, const char* type)
     {
+        constexpr uint32_t kSample = 256;
         const unsigned char* p = p_;
+        const unsigned char* const start = p;
         size_t at = indices.size();
         indices.resize(at + size_t(faces) * 3); // triangles, as a rule
+        std::vector<uint32_t>& values = splitUInts_;
+        std::vector<const unsigned char*>& marks = splitEnds_;
+        const unsigned char* meet = nullptr;
+        const unsigned char* helperStart = nullptr;
+        const unsigned char* helperStop = nullptr;
+        size_t helped = 0, taken = 0;
+        bool taking = false;
+        std::thread helper;
+        struct Joiner {
+            std::thread& t;
+            ~Joiner()
+            {
+                if (t.joinable())
+                    t.join();
+            }
+        } joiner{helper};
+        size_t numbers = 0;
+        // Where this thread stands after `taken` of the helper's numbers.
+        auto position = [&]() {
+            if (taken == helped)
+                return helperStop;
+            const size_t mark = taken / 64;
+            const unsigned char* h = mark ? marks[mark - 1] : helperStart;
+            uint32_t v;
+            for (size_t k = mark * 64; k < taken; ++k)
+                scanUInt(h, end_, v);
+            return h;
+        };
+        auto next = [&]() -> uint32_t {
+            ++numbers;
+            if (taking) {
+                if (taken < helped)
+                    return values[taken++];
+                taking = false;
+                p = helperStop;
+            } else if (meet && p + 32 >= meet) {
+                const unsigned char* q = p;
+                while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
+                    ++q;
+                if (q >= meet) {
+                    helper.join();
+                    taking = q == meet && helped > 0;
+                    meet = nullptr;
+                    if (taking) {
+                        taken = 1;
+                        return values[0];
+                    }
+                }
+            }
+            return readUIntAt(p);
+        };
+        auto here = [&]() { return taking ? position() : p; };
         for (uint32_t f = 0; f < faces; ++f) {
-            const uint32_t n = readUIntAt(p);
-            p_ = p;
+            if (f == kSample && !binary_ && faces >= kSplitNumbers / 4) {
+                // Where the middle number is likely to start, by the sample;
+                // indices grow longer further on, so the bytes a number takes
+                // are sampled again there, and that sample weighs more.
+                double bytesEach = double(p - start) / double(numbers);
+                const size_t total = size_t(double(numbers) * double(faces) / double(kSample));
+                const size_t half = total / 2, margin = total / 8;
+                const size_t most = total - half + margin;
+                auto numberStartNear = [&](double bytes) -> const unsigned char* {
+                    if (double(end_ - p) <= bytes + double(kFastWindow))
+                        return nullptr;
+                    const unsigned char* q = p + ptrdiff_t(bytes);
+                    while (q < end_ && !isDelimiter(*q))
+                        ++q;
+                    while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
+                        ++q;
+                    return end_ - q >= kFastWindow && unsigned(*q - '0') < 10 ? q : nullptr;
+                };
+                const unsigned char* q = half > numbers ? numberStartNear(bytesEach * double(half - numbers)) : nullptr;
+                if (q) {
+                    const unsigned char* h = q;
+                    uint32_t v;
+                    int probed = 0;
+                    while (probed < 256 && scanUInt(h, end_, v))
+                        ++probed;
+                    if (probed == 256) {
+                        bytesEach = (bytesEach + 3 * double(h - q) / 256.0) / 4;
+                        q = numberStartNear(bytesEach * double(half - numbers));
+                    }
+                }
+                {
+                    if (q) {
+                        meet = q;
+                        helperStart = q;
+                        helperStop = q;
+                        values.resize(most);
+                        marks.resize(most / 64 + 1);
+                        const unsigned char* const end = end_;
+                        helper = std::thread([&values, &marks, &helped, &helperStop, q, most, end] {
+                            const unsigned char* h = q;
+                            size_t n = 0;
+                            uint32_t v;
+                            while (n < most && scanUInt(h, end, v)) {
+                                values[n++] = v;
+                                if (n % 64 == 0)
+                                    marks[n / 64 - 1] = h;
+                            }
+                            helped = n;
+                            helperStop = h;
+                        });
+                    }
+                }
+            }
+            const uint32_t n = next();
             if (matchCorners) {
-                if (n != corners[f])
+                if (n != corners[f]) {
+                    p_ = here();
                     failf("MeshNormals: face %u has %u corners, the mesh's face %u", unsigned(f), unsigned(n),
                         unsigned(corners[f]));
+                }
             } else {
-                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - p))
-                    failf("Mesh face: %u entries, more than the file holds", unsigned(n));
-                if (n < 3)
+                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - (taking ? helperStop : p))) {
+                    p_ = here();
+                    if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - p_))
+                        failf("Mesh face: %u entries, more than the file holds", unsigned(n));
+                }
+                if (n < 3) {
+                    p_ = here();
                     failf("Mesh: face %u has %u corners", unsigned(f), unsigned(n));
+                }
                 corners[f] = n;
             }
             if (indices.size() < at + n)
                 indices.resize(std::max(at + n, indices.size() * 2));
             uint32_t* out = indices.data() + at;
             for (uint32_t c = 0; c < n; ++c) {
-                const uint32_t index = readUIntAt(p);
+                const uint32_t index = next();
                 if (index >= limit) {
-                    p_ = p;
+                    p_ = here();
                     if (matchCorners)
                         failf("MeshNormals: face %u names normal %u of %u", unsigned(f), unsigned(index),
                             unsigned(limit));
@@ -687,7 +803,7 @@ private:
             }
             at += n;
         }
-        p_ = p;
+        p_ = here();
         indices.resize(at);
     }
 
@@ -1190,6 +1306,7 @@ private:
     uint32_t listLeft_ = 0;
     std::vector<SVeXMaterial> templates_; // top-level materials that lists name
     std::vector<float> splitValues_;
+    std::vector<uint32_t> splitUInts_;
     std::vector<const unsigned char*> splitEnds_;
 };
 

@@ -378,6 +378,67 @@ TEST_F(XReader, LongListsReadLikeShortOnes)
 }
 
 
+// Long face lists likewise: every index kept, and a bad count or index in
+// either half of the mesh's or the normals' list named with its line.
+TEST_F(XReader, LongFaceListsReadLikeShortOnes)
+{
+    constexpr int kVertices = 1000, kFaces = 9000;
+    auto faceLine = [](int f, int corners, int bad) {
+        std::string line = std::to_string(corners) + ";";
+        for (int k = 0; k < corners; ++k)
+            line += std::to_string(k == 1 && bad >= 0 ? bad : (f * 7 + k * 331) % kVertices) + (k + 1 < corners ? "," : "");
+        return line + (f + 1 < kFaces ? ";,\n" : ";;\n");
+    };
+    // The mesh's faces, then the normals', with one face damaged in either.
+    auto file = [&](bool inNormals, int damagedFace, int corners, int bad, size_t& at) {
+        std::string text = "xof 0303txt 0032\nMesh m {\n " + std::to_string(kVertices) + ";\n";
+        for (int v = 0; v < kVertices; ++v)
+            text += std::to_string(v % 10) + ";0.5;-1;" + (v + 1 < kVertices ? ",\n" : ";\n");
+        for (const bool normals : {false, true}) {
+            if (normals) {
+                text += "MeshNormals {\n " + std::to_string(kVertices) + ";\n";
+                for (int v = 0; v < kVertices; ++v)
+                    text += v + 1 < kVertices ? "0;0;1;,\n" : "0;0;1;;\n";
+            }
+            text += " " + std::to_string(kFaces) + ";\n";
+            for (int f = 0; f < kFaces; ++f) {
+                if (f == damagedFace && normals == inNormals)
+                    at = text.size();
+                text += f == damagedFace && normals == inNormals ? faceLine(f, corners, bad) : faceLine(f, 3, -1);
+            }
+        }
+        return text + "}\n}\n";
+    };
+    auto lineAt = [](const std::string& text, size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+    };
+    size_t at = 0;
+    const std::string whole = file(false, -1, 3, -1, at);
+    SVeXFile x;
+    std::string problem;
+    ASSERT_TRUE(veReadXFile(reinterpret_cast<const unsigned char*>(whole.data()), whole.size(), x, problem)) << problem;
+    ASSERT_EQ(x.meshes[0].faceIndices.size(), size_t(kFaces) * 3);
+    ASSERT_EQ(x.meshes[0].normalIndices.size(), size_t(kFaces) * 3);
+    for (int f = 0; f < kFaces; ++f)
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(x.meshes[0].faceIndices[size_t(f) * 3 + size_t(k)], uint32_t((f * 7 + k * 331) % kVertices)) << f;
+            ASSERT_EQ(x.meshes[0].normalIndices[size_t(f) * 3 + size_t(k)], uint32_t((f * 7 + k * 331) % kVertices)) << f;
+        }
+    for (const int f : {10, kFaces / 2 - 1, kFaces / 2 + 2, kFaces * 3 / 4, kFaces - 1}) {
+        struct { bool inNormals; int corners, bad; std::string problem; } cases[] = {
+            {false, 3, kVertices, "Mesh: face " + std::to_string(f) + " names vertex 1000 of 1000"},
+            {false, 2, -1, "Mesh: face " + std::to_string(f) + " has 2 corners"},
+            {true, 3, kVertices, "MeshNormals: face " + std::to_string(f) + " names normal 1000 of 1000"},
+            {true, 4, -1, "MeshNormals: face " + std::to_string(f) + " has 4 corners, the mesh's face 3"},
+        };
+        for (auto& c : cases) {
+            const std::string text = file(c.inNormals, f, c.corners, c.bad, at);
+            EXPECT_FALSE(veReadXFile(reinterpret_cast<const unsigned char*>(text.data()), text.size(), x, problem));
+            EXPECT_EQ(problem, c.problem + " (line " + lineAt(text, at) + ")");
+        }
+    }
+}
+
 // Every cut of every form of the fixtures is refused (a cut inside the
 // last object always is), and random byte damage never gets past the
 // reader into an unsound mesh.
