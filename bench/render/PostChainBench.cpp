@@ -19,6 +19,7 @@
 #include "render/LppFrame.h"
 #include "render/RendererHooks.h"
 #include "surface/SurfaceState.h"
+#include "tests/support/EngineRig.h"
 
 #include <irrlicht.h>
 
@@ -62,16 +63,13 @@ bool setUpScene()
     // The engine's shaders, from the source tree's data folder.
     setProgramFolder(VE_SOURCE_DIR "/data/");
     appInstallEngineHooks();
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "vorn-bench-post";
-    std::filesystem::create_directories(base);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = 640;
-    p.height = 480;
-    p.vsync = 0;
-    p.lightPrePass = 1;
-    p.antialias = 0;
-    if (::Setup(p) != 0 || !veLightPrePass())
+    SVeRigSetup setup;
+    setup.folder = rigDataFolder("bench_post_chain");
+    setup.width = 640;
+    setup.height = 480;
+    setup.lightPrePass = 1;
+    setup.antialias = 0;
+    if (rigStartEngine(setup) != 0 || !veLightPrePass())
         return false;
     const std::string cube = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/cube.x";
     CVeObjects* objects = veObjects();
@@ -208,8 +206,7 @@ void BM_PostChainSteps(benchmark::State& state)
         state.counters[std::string(kConfigs[i].name) + "_cpu"] = cpuSeconds[0] > 0 ? cpuSeconds[i] / cpuSeconds[0] : 0;
     }
     allOff();
-    Term();
-    veSetEngineHooks(SVeEngineHooks());
+    rigStopEngine();
 }
 
 BENCHMARK(BM_PostChainSteps)->Unit(benchmark::kMillisecond)->Iterations(20);

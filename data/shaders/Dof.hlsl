@@ -22,18 +22,7 @@ sampler2D Blurred : register(s1);
 float angle;
 #endif
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 #ifdef USE_COMPOSE
 

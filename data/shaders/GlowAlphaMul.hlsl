@@ -9,18 +9,7 @@
 float4 TexelSize;
 sampler2D Source : register(s0);
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 float4 masked(float2 uv)
 {

@@ -19,18 +19,7 @@ float4 streakWeights;
 float3 streakTint;
 sampler2D Source : register(s0);
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 float4 ps_main(VSOut i) : COLOR0
 {

@@ -12,18 +12,7 @@ sampler2D Edges : register(s0);
 sampler2D AreaMap : register(s1);
 
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 // The area map holds 3 x 3 patterns (crossing edge at each end of an edge
 // run: none, on the plus side, on the minus side) of 11 x 11 distances

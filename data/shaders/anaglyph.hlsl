@@ -14,18 +14,7 @@
 
 sampler2D Source : register(s0);
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 #define LUMA 0.299, 0.587, 0.114
 #define NONE 0.0, 0.0, 0.0

@@ -19,18 +19,7 @@ float SSAO_OUTPUT_MULTIPLIER;
 sampler2D DepthMap : register(s0);
 sampler2D RandVec : register(s1);
 
-struct VSOut {
-    float4 pos : POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION, float2 uv : TEXCOORD0)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    o.uv = uv;
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 float4 ps_main(VSOut i) : COLOR0
 {

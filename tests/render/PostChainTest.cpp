@@ -13,7 +13,9 @@
 #include "render/PostChain.h"
 #include "render/RendererHooks.h"
 #include "surface/SurfaceState.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -32,33 +34,23 @@ const std::string kData = std::string(VE_SOURCE_DIR) + "/tests/mesh/data/";
 
 fs::path testFolder(const char* name)
 {
-    const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / name;
+    const fs::path base = rigDataFolder(name);
     fs::create_directories(base / "shaders");
     return base;
 }
 
 void startEngine(const fs::path& base)
 {
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.lightPrePassReady = veRenderLightPrePassReady;
-    hooks.drawLightPrePass = veRenderLightPrePassFrame;
-    veSetEngineHooks(hooks);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = 320;
-    p.height = 240;
-    p.lightPrePass = 1;
-    p.antialias = 0;
-    p.vsync = 0;
-    ASSERT_EQ(::Setup(p), 0);
+    SVeRigSetup setup;
+    setup.folder = base.string();
+    setup.lightPrePass = 1;
+    setup.antialias = 0;
+    ASSERT_EQ(rigStartEngine(rigLightPrePassHooks(), setup), 0);
 }
 
 void stopEngine()
 {
-    Term();
-    veSetEngineHooks(SVeEngineHooks());
+    rigStopEngine();
 }
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b, float luminosity = 0, float glow = 0)

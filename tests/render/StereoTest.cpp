@@ -15,7 +15,9 @@
 #include "render/RendererHooks.h"
 #include "render/StereoOutput.h"
 #include "surface/SurfaceState.h"
+#include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -36,38 +38,21 @@ constexpr int kWidth = 320, kHeight = 240;
 
 fs::path testFolder(const char* name)
 {
-    const fs::path base = fs::path(VE_BINARY_DIR) / "test-data" / name;
+    const fs::path base = rigDataFolder(name);
     fs::create_directories(base / "shaders");
     return base;
 }
 
 int startEngine(const fs::path& base, int stereo, bool lightPrePass = true)
 {
-    SVeEngineHooks hooks;
-    hooks.setupRenderer = veRenderSetupHook;
-    hooks.shutdownRenderer = veRenderShutdownHook;
-    hooks.lightPrePassReady = veRenderLightPrePassReady;
-    hooks.drawLightPrePass = veRenderLightPrePassFrame;
-    hooks.drawStereo = veRenderStereoFrame;
-    hooks.clearQueue2D = veClearQueue2D;
-    hooks.drawQueue2D = veDrawQueue2D;
-    hooks.dropQueue2D = veDropQueue2D;
-    veSetEngineHooks(hooks);
-    SetupParams p;
-    p.baseFolder = base.string() + "/";
-    p.width = kWidth;
-    p.height = kHeight;
-    p.lightPrePass = lightPrePass ? 1 : 0;
-    p.antialias = 0; // pictures of the eyes, not of the edge filter
-    p.vsync = 0;
-    p.stereo = stereo;
-    return ::Setup(p);
-}
-
-void stopEngine()
-{
-    Term();
-    veSetEngineHooks(SVeEngineHooks());
+    SVeRigSetup setup;
+    setup.folder = base.string();
+    setup.width = kWidth;
+    setup.height = kHeight;
+    setup.lightPrePass = lightPrePass ? 1 : 0;
+    setup.antialias = 0; // pictures of the eyes, not of the edge filter
+    setup.stereo = stereo;
+    return rigStartEngine(rigStereoHooks(), setup);
 }
 
 RgbaImage frame()
@@ -227,14 +212,14 @@ TEST(StereoAnaglyph, EachModeMixesTheEyesByItsMatrix)
         EXPECT_EQ(box[1], 0xC0);
         EXPECT_EQ(box[2], 0x50);
         EXPECT_EQ(draw->queued(), 0);
-        stopEngine();
+        rigStopEngine();
     }
 }
 
 class StereoAnaglyphScene : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(startEngine(testFolder("stereo"), 4), 0); }
-    static void TearDownTestSuite() { stopEngine(); }
+    static void TearDownTestSuite() { rigStopEngine(); }
     void SetUp() override
     {
         ASSERT_TRUE(IsSetup());
@@ -368,7 +353,7 @@ TEST(Stereo3DVision, SideBySideSurfaceWithHeaderRow)
     const std::vector<uint32_t> again = readTexture(veStereoSurface());
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again[size_t(kHeight) * 2 * kWidth], 0x4433564Eu);
-    stopEngine();
+    rigStopEngine();
 }
 
 // The start refuses what it cannot show, saying why; the engine then does

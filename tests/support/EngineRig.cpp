@@ -42,6 +42,7 @@ int rigStartEngine(const SVeRigSetup& setup)
     p.lightPrePass = setup.lightPrePass;
     p.antialias = setup.antialias;
     p.vsync = 0;
+    p.stereo = setup.stereo;
     return ::Setup(p);
 }
 

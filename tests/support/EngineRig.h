@@ -19,6 +19,7 @@ struct SVeRigSetup {
     // -1 leaves the engine's choice; pictures of the passes take 0, so that
     // the edge filter does not soften what they look at.
     int antialias = -1;
+    int stereo = 0; // the stereo output mode; 0 draws one image
 };
 
 // <build>/test-data/<name>, made: one folder per test program or benchmark,

@@ -21,6 +21,18 @@ inline SVeEngineHooks rigLightPrePassHooks()
     return hooks;
 }
 
+// The light pre-pass renderer with its stereo output and the 2D queue that
+// stereo frames draw once over both eyes.
+inline SVeEngineHooks rigStereoHooks()
+{
+    SVeEngineHooks hooks = rigLightPrePassHooks();
+    hooks.drawStereo = veRenderStereoFrame;
+    hooks.clearQueue2D = veClearQueue2D;
+    hooks.drawQueue2D = veDrawQueue2D;
+    hooks.dropQueue2D = veDropQueue2D;
+    return hooks;
+}
+
 // The shader services alone: the plain scene-graph draw.
 inline SVeEngineHooks rigPlainRendererHooks()
 {
