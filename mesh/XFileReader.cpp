@@ -722,7 +722,7 @@ private:
                 double bytesEach = double(p - start) / double(numbers);
                 const size_t total = size_t(double(numbers) * double(faces) / double(kSample));
                 const size_t half = total / 2, margin = total / 8;
-                const size_t most = total - half + margin;
+                const size_t mostEstimated = total - half + margin;
                 auto numberStartNear = [&](double bytes) -> const unsigned char* {
                     if (double(end_ - p) <= bytes + double(kFastWindow))
                         return nullptr;
@@ -747,6 +747,8 @@ private:
                 }
                 {
                     if (q) {
+                        // no more numbers than the bytes left can hold
+                        const size_t most = std::min(mostEstimated, size_t(end_ - q) / 2 + 1);
                         meet = q;
                         helperStart = q;
                         helperStop = q;
