@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <thread>
 
 namespace {
 
@@ -537,265 +536,42 @@ private:
 
     void readFloats(float* out, size_t count)
     {
-        if (!binary_ && count >= kSplitNumbers) {
-            readFloatsSplit(out, count);
-            return;
-        }
         const unsigned char* p = p_;
         for (size_t i = 0; i < count; ++i)
             out[i] = readFloatAt(p);
         p_ = p;
     }
 
-    // A long list is read on two threads. A helper reads plain numbers from
-    // a number's start near the middle of the list's text; this thread reads
-    // from the beginning as usual and, when the number it is about to read
-    // starts at exactly that place, takes the helper's numbers instead. Both
-    // read the same bytes the same way from there, so the values and where
-    // the reading ends are what one thread gets; where the helper met
-    // anything unusual, it stopped, and this thread goes on from there with
-    // the careful reader (messages and lines stay the same).
-    static constexpr size_t kSplitNumbers = 20000;
-
-    void readFloatsSplit(float* out, size_t count)
-    {
-        constexpr size_t kSample = 256;
-        const unsigned char* p = p_;
-        const unsigned char* const start = p;
-        size_t i = 0;
-        for (; i < kSample; ++i)
-            out[i] = readFloatAt(p);
-        // Where the middle number is likely to start, by the sample's length.
-        const size_t half = count / 2, margin = count / 8;
-        const double bytesEach = double(p - start) / double(kSample);
-        const unsigned char* meet = nullptr;
-        if (double(end_ - p) > bytesEach * double(half - kSample) + double(kFastWindow)) {
-            const unsigned char* q = p + ptrdiff_t(bytesEach * double(half - kSample));
-            while (q < end_ && !isDelimiter(*q))
-                ++q;
-            while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
-                ++q;
-            if (end_ - q >= kFastWindow && (unsigned(*q - '0') < 10 || *q == '-' || *q == '+' || *q == '.'))
-                meet = q;
-        }
-        if (!meet) {
-            for (; i < count; ++i)
-                out[i] = readFloatAt(p);
-            p_ = p;
-            return;
-        }
-        // The helper reads at most the numbers it would be asked for if this
-        // thread arrived a margin early, and keeps where each number ends for
-        // the counts it may be asked for.
-        const size_t most = count - half + margin;
-        const size_t fewest = count - half - margin;
-        std::vector<float>& values = splitValues_;
-        std::vector<const unsigned char*>& ends = splitEnds_;
-        values.resize(most);
-        ends.resize(most - fewest + 1);
-        size_t helped = 0;
-        const unsigned char* helperStop = meet;
-        const unsigned char* const end = end_;
-        std::thread helper([&values, &ends, &helped, &helperStop, meet, most, fewest, end] {
-            const unsigned char* h = meet;
-            size_t n = 0;
-            float v;
-            while (n < most && scanFloat(h, end, v)) {
-                values[n++] = v;
-                if (n >= fewest)
-                    ends[n - fewest] = h;
-            }
-            helped = n;
-            helperStop = h;
-        });
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{helper};
-        bool joined = false;
-        for (; i < count; ++i) {
-            if (!joined) {
-                const unsigned char* q = p;
-                while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
-                    ++q;
-                if (q >= meet) {
-                    joined = true;
-                    helper.join();
-                    if (q == meet) {
-                        const size_t need = count - i;
-                        if (need <= helped) {
-                            if (need >= fewest) {
-                                std::memcpy(out + i, values.data(), need * sizeof(float));
-                                p_ = ends[need - fewest];
-                                return;
-                            }
-                        } else {
-                            std::memcpy(out + i, values.data(), helped * sizeof(float));
-                            i += helped;
-                            p = helperStop;
-                            if (i == count)
-                                break;
-                        }
-                    }
-                }
-            }
-            out[i] = readFloatAt(p);
-        }
-        p_ = p;
-    }
-
     // Polygons: a corner count, then that many indices below `limit`, each
     // list checked as readCount does; `indices` gets them one after the other.
     // With `corners` already filled (MeshNormals), each count must match it.
-    // A long list is read on two threads as readFloatsSplit does: the helper
-    // reads plain whole numbers from a number's start near the middle, and
-    // this thread takes them once its reading arrives there.
     void readFaces(uint32_t faces, VeFillList<uint32_t>& corners, bool matchCorners, VeFillList<uint32_t>& indices,
         uint32_t limit, const char* type)
     {
-        constexpr uint32_t kSample = 256;
         const unsigned char* p = p_;
-        const unsigned char* const start = p;
         size_t at = indices.size();
         indices.resize(at + size_t(faces) * 3); // triangles, as a rule
-        std::vector<uint32_t>& values = splitUInts_;
-        std::vector<const unsigned char*>& marks = splitEnds_;
-        const unsigned char* meet = nullptr;
-        const unsigned char* helperStart = nullptr;
-        const unsigned char* helperStop = nullptr;
-        size_t helped = 0, taken = 0;
-        bool taking = false;
-        std::thread helper;
-        struct Joiner {
-            std::thread& t;
-            ~Joiner()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } joiner{helper};
-        size_t numbers = 0;
-        // Where this thread stands after `taken` of the helper's numbers.
-        auto position = [&]() {
-            if (taken == helped)
-                return helperStop;
-            const size_t mark = taken / 64;
-            const unsigned char* h = mark ? marks[mark - 1] : helperStart;
-            uint32_t v;
-            for (size_t k = mark * 64; k < taken; ++k)
-                scanUInt(h, end_, v);
-            return h;
-        };
-        auto next = [&]() -> uint32_t {
-            ++numbers;
-            if (taking) {
-                if (taken < helped)
-                    return values[taken++];
-                taking = false;
-                p = helperStop;
-            } else if (meet && p + 32 >= meet) {
-                const unsigned char* q = p;
-                while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
-                    ++q;
-                if (q >= meet) {
-                    helper.join();
-                    taking = q == meet && helped > 0;
-                    meet = nullptr;
-                    if (taking) {
-                        taken = 1;
-                        return values[0];
-                    }
-                }
-            }
-            return readUIntAt(p);
-        };
-        auto here = [&]() { return taking ? position() : p; };
         for (uint32_t f = 0; f < faces; ++f) {
-            if (f == kSample && !binary_ && faces >= kSplitNumbers / 4) {
-                // Where the middle number is likely to start, by the sample;
-                // indices grow longer further on, so the bytes a number takes
-                // are sampled again there, and that sample weighs more.
-                double bytesEach = double(p - start) / double(numbers);
-                const size_t total = size_t(double(numbers) * double(faces) / double(kSample));
-                const size_t half = total / 2, margin = total / 8;
-                const size_t mostEstimated = total - half + margin;
-                auto numberStartNear = [&](double bytes) -> const unsigned char* {
-                    if (double(end_ - p) <= bytes + double(kFastWindow))
-                        return nullptr;
-                    const unsigned char* q = p + ptrdiff_t(bytes);
-                    while (q < end_ && !isDelimiter(*q))
-                        ++q;
-                    while (q < end_ && (kClasses.of[*q] & (kSpace | kSeparator)))
-                        ++q;
-                    return end_ - q >= kFastWindow && unsigned(*q - '0') < 10 ? q : nullptr;
-                };
-                const unsigned char* q = half > numbers ? numberStartNear(bytesEach * double(half - numbers)) : nullptr;
-                if (q) {
-                    const unsigned char* h = q;
-                    uint32_t v;
-                    int probed = 0;
-                    while (probed < 256 && scanUInt(h, end_, v))
-                        ++probed;
-                    if (probed == 256) {
-                        bytesEach = (bytesEach + 3 * double(h - q) / 256.0) / 4;
-                        q = numberStartNear(bytesEach * double(half - numbers));
-                    }
-                }
-                {
-                    if (q) {
-                        // no more numbers than the bytes left can hold
-                        const size_t most = std::min(mostEstimated, size_t(end_ - q) / 2 + 1);
-                        meet = q;
-                        helperStart = q;
-                        helperStop = q;
-                        values.resize(most);
-                        marks.resize(most / 64 + 1);
-                        const unsigned char* const end = end_;
-                        helper = std::thread([&values, &marks, &helped, &helperStop, q, most, end] {
-                            const unsigned char* h = q;
-                            size_t n = 0;
-                            uint32_t v;
-                            while (n < most && scanUInt(h, end, v)) {
-                                values[n++] = v;
-                                if (n % 64 == 0)
-                                    marks[n / 64 - 1] = h;
-                            }
-                            helped = n;
-                            helperStop = h;
-                        });
-                    }
-                }
-            }
-            const uint32_t n = next();
+            const uint32_t n = readUIntAt(p);
+            p_ = p;
             if (matchCorners) {
-                if (n != corners[f]) {
-                    p_ = here();
+                if (n != corners[f])
                     failf("MeshNormals: face %u has %u corners, the mesh's face %u", unsigned(f), unsigned(n),
                         unsigned(corners[f]));
-                }
             } else {
-                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - (taking ? helperStop : p))) {
-                    p_ = here();
-                    if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - p_))
-                        failf("Mesh face: %u entries, more than the file holds", unsigned(n));
-                }
-                if (n < 3) {
-                    p_ = here();
+                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - p))
+                    failf("Mesh face: %u entries, more than the file holds", unsigned(n));
+                if (n < 3)
                     failf("Mesh: face %u has %u corners", unsigned(f), unsigned(n));
-                }
                 corners[f] = n;
             }
             if (indices.size() < at + n)
                 indices.resize(std::max(at + n, indices.size() * 2));
             uint32_t* out = indices.data() + at;
             for (uint32_t c = 0; c < n; ++c) {
-                const uint32_t index = next();
+                const uint32_t index = readUIntAt(p);
                 if (index >= limit) {
-                    p_ = here();
+                    p_ = p;
                     if (matchCorners)
                         failf("MeshNormals: face %u names normal %u of %u", unsigned(f), unsigned(index),
                             unsigned(limit));
@@ -805,7 +581,7 @@ private:
             }
             at += n;
         }
-        p_ = here();
+        p_ = p;
         indices.resize(at);
     }
 
@@ -1307,9 +1083,6 @@ private:
     int listKind_ = 0;
     uint32_t listLeft_ = 0;
     std::vector<SVeXMaterial> templates_; // top-level materials that lists name
-    std::vector<float> splitValues_;
-    std::vector<uint32_t> splitUInts_;
-    std::vector<const unsigned char*> splitEnds_;
 };
 
 } // namespace

@@ -204,6 +204,10 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
     if (const char* dump = std::getenv("VORN_BENCH_DUMP"))
         std::ofstream(dump, std::ios::binary) << text;
     double oursSeconds = 0, irrlichtSeconds = 0;
+    // The reader reads long lists with a helper thread, whose time this
+    // thread's clock leaves out: wall time (on a quiet machine) is the figure
+    // a user waits for, and the one to compare.
+    double oursWall = 0, irrlichtWall = 0;
     bool oursFirst = true;
     for (auto _ : state) {
         // Turn about: the loader that goes second finds the blocks the first
@@ -213,7 +217,9 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
         for (int turn = 0; turn < 2; ++turn) {
             const bool ours = (turn == 0) == oursFirst;
             const double t0 = cpuNow();
+            const double w0 = wallNow();
             (ours ? a : b) = d.load(ours ? d.ours : d.irrlicht, text);
+            (ours ? oursWall : irrlichtWall) += wallNow() - w0;
             (ours ? oursSeconds : irrlichtSeconds) += cpuNow() - t0;
         }
         oursFirst = !oursFirst;
@@ -228,12 +234,15 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
     state.counters["file_MB"] = double(text.size()) / 1e6;
     state.counters["ours_ms"] = oursSeconds / n * 1e3;
     state.counters["irrlicht_ms"] = irrlichtSeconds / n * 1e3;
-    state.counters["irrlicht_per_ours"] = irrlichtSeconds / oursSeconds; // goal: 2 or more
+    state.counters["irrlicht_per_ours"] = irrlichtSeconds / oursSeconds;
+    state.counters["ours_wall_ms"] = oursWall / n * 1e3;
+    state.counters["irrlicht_wall_ms"] = irrlichtWall / n * 1e3;
+    state.counters["irrlicht_per_ours_wall"] = irrlichtWall / oursWall; // goal: 2 or more
 }
 BENCHMARK(BM_LoadLargeSkinnedText)->Unit(benchmark::kMillisecond);
 
 // The same loads, each loader in a process of its own (forked, five loads,
-// the quickest counts): in one process the loader that runs second reuses
+// the quickest by wall time counts): in one process the loader that runs second reuses
 // the pages the first one freed, and that alone moves the ratio above.
 double quickestLoadInChild(Device& d, scene::IMeshLoader* loader, const std::string& text)
 {
@@ -245,9 +254,9 @@ double quickestLoadInChild(Device& d, scene::IMeshLoader* loader, const std::str
         close(fds[0]);
         double best = 1e30;
         for (int i = 0; i < 5; ++i) {
-            const double t0 = cpuNow();
+            const double t0 = wallNow();
             scene::IAnimatedMesh* mesh = d.load(loader, text);
-            best = std::min(best, cpuNow() - t0);
+            best = std::min(best, wallNow() - t0);
             if (!mesh)
                 best = -1;
             else
