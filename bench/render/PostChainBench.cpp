@@ -20,6 +20,7 @@
 #include "render/RendererHooks.h"
 #include "surface/SurfaceState.h"
 #include "tests/support/EngineRig.h"
+#include "tests/support/RigSurfaces.h"
 
 #include <irrlicht.h>
 
@@ -45,17 +46,7 @@ double processSeconds()
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b, float luminosity, float glow)
 {
-    SVeSurfaceRecord s;
-    s.name = name;
-    s.slots[VE_SLOT_BASECOLOR].value[0] = r;
-    s.slots[VE_SLOT_BASECOLOR].value[1] = g;
-    s.slots[VE_SLOT_BASECOLOR].value[2] = b;
-    s.slots[VE_SLOT_DIFFUSE].value[0] = 1.0f;
-    s.slots[VE_SLOT_SPECULARITY].value[0] = 0.3f;
-    s.slots[VE_SLOT_GLOSSINESS].value[0] = 0.4f;
-    s.slots[VE_SLOT_LUMINOSITY].value[0] = luminosity;
-    s.slots[VE_SLOT_GLOWVALUE].value[0] = glow;
-    return s;
+    return rigSurface(name, r, g, b, 0.3f, 0.4f, luminosity, glow);
 }
 
 bool setUpScene()

@@ -19,6 +19,7 @@
 #include "surface/SurfaceState.h"
 #include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigSurfaces.h"
 #include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
@@ -64,15 +65,7 @@ void startEngine(const fs::path& base, bool lightPrePass = true, int width = 320
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b)
 {
-    SVeSurfaceRecord s;
-    s.name = name;
-    s.slots[VE_SLOT_BASECOLOR].value[0] = r;
-    s.slots[VE_SLOT_BASECOLOR].value[1] = g;
-    s.slots[VE_SLOT_BASECOLOR].value[2] = b;
-    s.slots[VE_SLOT_DIFFUSE].value[0] = 1.0f;
-    s.slots[VE_SLOT_SPECULARITY].value[0] = 0.3f;
-    s.slots[VE_SLOT_GLOSSINESS].value[0] = 0.4f;
-    return s;
+    return rigSurface(name, r, g, b, 0.3f, 0.4f);
 }
 
 // A floor and three cubes (the middle one with a colour map), seen from

@@ -15,6 +15,7 @@
 #include "surface/SurfaceState.h"
 #include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigSurfaces.h"
 #include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
@@ -55,17 +56,7 @@ void stopEngine()
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b, float luminosity = 0, float glow = 0)
 {
-    SVeSurfaceRecord s;
-    s.name = name;
-    s.slots[VE_SLOT_BASECOLOR].value[0] = r;
-    s.slots[VE_SLOT_BASECOLOR].value[1] = g;
-    s.slots[VE_SLOT_BASECOLOR].value[2] = b;
-    s.slots[VE_SLOT_DIFFUSE].value[0] = 1.0f;
-    s.slots[VE_SLOT_SPECULARITY].value[0] = 0.3f;
-    s.slots[VE_SLOT_GLOSSINESS].value[0] = 0.4f;
-    s.slots[VE_SLOT_LUMINOSITY].value[0] = luminosity;
-    s.slots[VE_SLOT_GLOWVALUE].value[0] = glow;
-    return s;
+    return rigSurface(name, r, g, b, 0.3f, 0.4f, luminosity, glow);
 }
 
 // A floor, a red cube near, a glowing amber cube in the middle, a blue cube

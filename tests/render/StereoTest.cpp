@@ -17,6 +17,7 @@
 #include "surface/SurfaceState.h"
 #include "tests/support/EngineRig.h"
 #include "tests/support/ReporterCapture.h"
+#include "tests/support/RigSurfaces.h"
 #include "tests/support/RigHooks.h"
 #include "tests/support/Screenshot.h"
 
@@ -62,26 +63,15 @@ RgbaImage frame()
     return frameToImage(std::move(f));
 }
 
-SVeSurfaceRecord surface(const char* name, float r, float g, float b)
-{
-    SVeSurfaceRecord s;
-    s.name = name;
-    s.slots[VE_SLOT_BASECOLOR].value[0] = r;
-    s.slots[VE_SLOT_BASECOLOR].value[1] = g;
-    s.slots[VE_SLOT_BASECOLOR].value[2] = b;
-    s.slots[VE_SLOT_DIFFUSE].value[0] = 1.0f;
-    return s;
-}
-
 // A floor, a near cube and a far one, lit by a distant light.
 void buildScene()
 {
     CVeObjects* objects = veObjects();
     ASSERT_NE(objects, nullptr);
-    SVeSurfaceRecord floor = surface("Floor", 0.7f, 0.7f, 0.7f);
-    SVeSurfaceRecord checker = surface("Checker", 1, 1, 1);
+    SVeSurfaceRecord floor = rigSurface("Floor", 0.7f, 0.7f, 0.7f);
+    SVeSurfaceRecord checker = rigSurface("Checker", 1, 1, 1);
     checker.slots[VE_SLOT_BASECOLOR].image = kData + "checker.png";
-    SVeSurfaceRecord orange = surface("Orange", 0.95f, 0.55f, 0.15f);
+    SVeSurfaceRecord orange = rigSurface("Orange", 0.95f, 0.55f, 0.15f);
     const SVeSurfaceRecord* records[] = {&floor, &checker, &orange};
     for (int id = 1; id <= 3; ++id) {
         ASSERT_EQ(objects->LoadObject((kData + "cube.x").c_str(), id), 0);
