@@ -11,7 +11,6 @@
 #include "app/EngineLink.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
-#include "fs/FileLayer.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
 #include "render/CVeLights.h"
@@ -51,8 +50,6 @@ SVeSurfaceRecord surface(const char* name, float r, float g, float b, float lumi
 
 bool setUpScene()
 {
-    // The engine's shaders, from the source tree's data folder.
-    setProgramFolder(VE_SOURCE_DIR "/data/");
     appInstallEngineHooks();
     SVeRigSetup setup;
     setup.folder = rigDataFolder("bench_post_chain");
