@@ -8,6 +8,7 @@
 #include <vector>
 
 struct SVeXFile;
+class CThreadPoolMgr;
 
 // The engine's .x reader as an Irrlicht mesh loader: builds a skinned mesh
 // (frames as joints, one buffer per material of each .x mesh, skin weights,
@@ -28,6 +29,11 @@ public:
     // beside `folder` as well. The caller owns the result.
     irr::scene::ISkinnedMesh* build(const SVeXFile& x, const irr::io::path& folder);
 
+    // A large mesh's buffers and weights are then written with the help of
+    // one of the pool's workers; null (the default) writes them on the
+    // loading thread only. The pool must outlive the loads.
+    void setJobPool(CThreadPoolMgr* pool) { pool_ = pool; }
+
     // For a mesh this loader made: per buffer, per vertex, the .x vertex
     // index; null for other meshes.
     const std::vector<std::vector<irr::u32>>* originalIndices(const irr::scene::IMesh* mesh) const;
@@ -45,6 +51,7 @@ private:
     irr::video::ITexture* texture(const std::string& name, const irr::io::path& folder);
 
     irr::scene::ISceneManager* smgr_; // not held: it holds us
+    CThreadPoolMgr* pool_ = nullptr;
     std::vector<Extras> extras_;      // each holds its mesh until only we do
     // Working memory kept from one file to the next: a demo loads many
     // meshes, and fresh blocks of this size cost a page fault every 4 KiB.
