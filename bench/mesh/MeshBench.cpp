@@ -9,6 +9,7 @@
 #include "base/Reporter.h"
 #include "mesh/CVeMorphMesh.h"
 #include "mesh/CVeXMeshLoader.h"
+#include "services/JobSlots.h"
 #include "services/ThreadPoolMgr.h"
 
 #include <benchmark/benchmark.h>
@@ -197,16 +198,21 @@ struct Device {
     scene::IMeshLoader* irrlicht = nullptr;
 };
 
+// arg 1: our loader has a job pool of the engine's size beside it, as in the
+// engine; arg 0: it loads on the calling thread alone.
 void BM_LoadLargeSkinnedText(benchmark::State& state)
 {
     Device d;
+    CThreadPoolMgr pool;
+    if (state.range(0) == 1 && pool.start(VE_JOB_WORKERS))
+        d.ours->setJobPool(&pool);
     const std::string text = skinnedGrid(200, 200);
     if (const char* dump = std::getenv("VORN_BENCH_DUMP"))
         std::ofstream(dump, std::ios::binary) << text;
     double oursSeconds = 0, irrlichtSeconds = 0;
-    // The reader reads long lists with a helper thread, whose time this
-    // thread's clock leaves out: wall time (on a quiet machine) is the figure
-    // a user waits for, and the one to compare.
+    // With the pool, a worker writes part of the mesh, which this thread's
+    // clock leaves out: wall time (on a quiet machine) is the figure a user
+    // waits for, and the one to compare.
     double oursWall = 0, irrlichtWall = 0;
     bool oursFirst = true;
     for (auto _ : state) {
@@ -239,7 +245,7 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
     state.counters["irrlicht_wall_ms"] = irrlichtWall / n * 1e3;
     state.counters["irrlicht_per_ours_wall"] = irrlichtWall / oursWall; // goal: 2 or more
 }
-BENCHMARK(BM_LoadLargeSkinnedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeSkinnedText)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same loads, each loader in a process of its own (forked, five loads,
 // the quickest by wall time counts): in one process the loader that runs second reuses
