@@ -53,8 +53,6 @@ CVeObjects::CVeObjects(scene::ISceneManager* sceneManager, IdTable* table)
 
 CVeObjects::~CVeObjects()
 {
-    // The pool may end before the scene manager and its loader do.
-    setJobPool(nullptr);
     // Nodes go with the scene; the records and their surfaces are ours.
     if (table_)
         table_->clear(
@@ -64,13 +62,6 @@ CVeObjects::~CVeObjects()
                 delete o;
             },
             this);
-}
-
-void CVeObjects::setJobPool(CThreadPoolMgr* pool)
-{
-    jobPool_ = pool;
-    if (smgr_)
-        veXMeshLoader(smgr_)->setJobPool(pool);
 }
 
 SVeObject* CVeObjects::find(int id) const

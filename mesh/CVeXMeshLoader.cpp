@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <numeric>
-#include <thread>
 
 using namespace irr;
 
@@ -84,7 +83,8 @@ void takeParts(SharedParts& parts)
 {
     for (int p; (p = parts.next.fetch_add(1, std::memory_order_relaxed)) < parts.count;) {
         (*parts.run)(p);
-        parts.done.fetch_add(1, std::memory_order_release);
+        if (parts.done.fetch_add(1, std::memory_order_release) + 1 == parts.count)
+            parts.done.notify_all();
     }
 }
 
@@ -109,8 +109,10 @@ void runTasks(CThreadPoolMgr* pool, int count, const std::function<void(int)>& r
             delete job;
     }
     takeParts(*parts);
-    while (parts->done.load(std::memory_order_acquire) < count)
-        std::this_thread::yield();
+    // Sleeping rather than spinning leaves this core idle, and an idle core
+    // takes over a waiting worker that the other core cannot run yet.
+    for (int done; (done = parts->done.load(std::memory_order_acquire)) < count;)
+        parts->done.wait(done, std::memory_order_acquire);
 }
 
 } // namespace

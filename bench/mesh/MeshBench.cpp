@@ -198,8 +198,10 @@ struct Device {
     scene::IMeshLoader* irrlicht = nullptr;
 };
 
-// arg 1: our loader has a job pool of the engine's size beside it, as in the
-// engine; arg 0: it loads on the calling thread alone.
+// arg 0: our loader works on the calling thread alone, as in the engine;
+// arg 1: it has a job pool of the engine's size beside it, whose worker
+// writes part of the mesh (a trial: on a shared two-core machine it saved
+// no wall time).
 void BM_LoadLargeSkinnedText(benchmark::State& state)
 {
     Device d;
@@ -245,7 +247,7 @@ void BM_LoadLargeSkinnedText(benchmark::State& state)
     state.counters["irrlicht_wall_ms"] = irrlichtWall / n * 1e3;
     state.counters["irrlicht_per_ours_wall"] = irrlichtWall / oursWall; // goal: 2 or more
 }
-BENCHMARK(BM_LoadLargeSkinnedText)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeSkinnedText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same loads, each loader in a process of its own (forked, five loads,
 // the quickest by wall time counts): in one process the loader that runs second reuses
