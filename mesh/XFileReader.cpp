@@ -786,7 +786,9 @@ private:
         const uint32_t nf = readCount(4, "Mesh faces");
         m.faceCorners.resize(nf);
         m.faceIndices.clear();
+        faceText_ = p_;
         readFaces(nf, m.faceCorners, false, m.faceIndices, nv, "Mesh");
+        faceTextEnd_ = binary_ ? faceText_ : p_;
         std::vector<float> declUv;
         std::string name;
         bool isReference;
@@ -837,8 +839,34 @@ private:
         if (nf != m.faceCorners.size())
             failf("MeshNormals: %u faces for a mesh of %u", unsigned(nf), unsigned(m.faceCorners.size()));
         m.normalIndices.clear();
-        readFaces(nf, m.faceCorners, true, m.normalIndices, nn, "MeshNormals");
+        if (!sameFacesAsText(m, nn))
+            readFaces(nf, m.faceCorners, true, m.normalIndices, nn, "MeshNormals");
         close("MeshNormals");
+    }
+
+    // Exporters often write the normals' face list just as the mesh's. Where
+    // the text is the same byte for byte (and the number after it ends where
+    // it did), so are the indices: they are taken over when every one names
+    // a normal, and the text stepped over.
+    bool sameFacesAsText(SVeXMesh& m, uint32_t normalCount)
+    {
+        const size_t n = size_t(faceTextEnd_ - faceText_);
+        if (n == 0)
+            return false;
+        while (size_t(end_ - p_) <= n && more()) {
+        }
+        if (size_t(end_ - p_) < n || std::memcmp(p_, faceText_, n) != 0 ||
+            (size_t(end_ - p_) > n && !isDelimiter(p_[n])))
+            return false;
+        uint32_t largest = 0;
+        for (const uint32_t index : m.faceIndices)
+            largest = std::max(largest, index);
+        if (!m.faceIndices.empty() && largest >= normalCount)
+            return false; // read them, to name the first that does not
+        m.normalIndices.resize(m.faceIndices.size());
+        std::memcpy(m.normalIndices.data(), m.faceIndices.data(), m.faceIndices.size() * sizeof(uint32_t));
+        p_ += n;
+        return true;
     }
 
     static uint32_t colourOf(const float rgba[4])
@@ -1107,6 +1135,9 @@ private:
     int listKind_ = 0;
     uint32_t listLeft_ = 0;
     std::vector<SVeXMaterial> templates_; // top-level materials that lists name
+    // The text of the current mesh's face list (none in binary files).
+    const unsigned char* faceText_ = nullptr;
+    const unsigned char* faceTextEnd_ = nullptr;
 };
 
 } // namespace

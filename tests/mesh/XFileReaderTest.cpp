@@ -700,6 +700,49 @@ TEST_F(XReader, TextReadWhileItArrivesReadsLikeTheWholeFile)
     }
 }
 
+// A normal face list written as the mesh's own reads the same indices; one
+// that only starts alike, or names normals the list lacks, is read (and
+// refused) on its own.
+TEST_F(XReader, NormalFacesWrittenAsTheMeshFaces)
+{
+    const std::string mesh = "xof 0303txt 0032\nMesh m { 24; " + [] {
+        std::string p;
+        for (int v = 0; v < 24; ++v)
+            p += std::to_string(v) + ";0;0;" + (v < 23 ? "," : ";");
+        return p;
+    }() + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,6;;\n MeshNormals { ";
+    auto normals = [](int n) {
+        std::string t = std::to_string(n) + "; ";
+        for (int i = 0; i < n; ++i)
+            t += i + 1 < n ? "0;0;1;, " : "0;0;1;;";
+        return t;
+    };
+    struct {
+        std::string normals;
+        std::vector<uint32_t> indices;
+        const char* problem;
+    } cases[] = {
+        {normals(7) + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,6;;", {0, 1, 2, 3, 4, 5, 6}, nullptr},
+        {normals(7) + " 2; 3;0,1,2;, 4;3,4,5,6;;", {0, 1, 2, 3, 4, 5, 6}, nullptr}, // spaced otherwise
+        {normals(70) + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,66;;", {0, 1, 2, 3, 4, 5, 66}, nullptr},
+        {normals(6) + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,6;;", {}, "MeshNormals: face 1 names normal 6 of 6"},
+    };
+    for (auto& c : cases) {
+        const std::string text = mesh + c.normals + " }\n}\n";
+        SVeXFile x;
+        std::string problem;
+        const bool read = veReadXFile(reinterpret_cast<const unsigned char*>(text.data()), text.size(), x, problem);
+        if (c.problem) {
+            EXPECT_FALSE(read) << c.normals;
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.normals << "\n" << problem;
+        } else {
+            ASSERT_TRUE(read) << c.normals << "\n" << problem;
+            EXPECT_EQ(std::vector<uint32_t>(x.meshes[0].normalIndices.begin(), x.meshes[0].normalIndices.end()),
+                c.indices) << c.normals;
+        }
+    }
+}
+
 // A file that reads as it wants, or fails from byte `failAt` on; counts
 // the reads made after `closed` is set.
 class TestReadFile : public io::IReadFile {
