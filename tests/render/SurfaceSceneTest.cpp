@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <functional>
+#include <vector>
+
 using namespace irr;
 
 namespace {
@@ -176,7 +179,7 @@ TEST_F(SurfaceScene, SolidNodesDrawInTheOrderTheyWereMade)
     ASSERT_TRUE(red && blue);
     // The scene manager's sort would draw the higher address last: the node
     // made first gets that one, so its order and ours disagree.
-    video::ITexture* first = red > blue ? red : blue;
+    video::ITexture* first = std::less<>()(blue, red) ? red : blue;
     video::ITexture* second = first == red ? blue : red;
     std::vector<CVeMeshSceneNode*> nodes;
     for (video::ITexture* texture : {first, second}) {
