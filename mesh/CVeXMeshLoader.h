@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-struct SVeXFile;
 class CThreadPoolMgr;
+struct SVeXFile;
 
 // The engine's .x reader as an Irrlicht mesh loader: builds a skinned mesh
 // (frames as joints, one buffer per material of each .x mesh, skin weights,
@@ -29,17 +29,16 @@ public:
     // beside `folder` as well. The caller owns the result.
     irr::scene::ISkinnedMesh* build(const SVeXFile& x, const irr::io::path& folder);
 
-    // A large mesh's buffers and weights are then written with the help of
-    // one of the pool's workers; null (the default) writes them on the
-    // loading thread only. The pool must outlive the loads.
-    void setJobPool(CThreadPoolMgr* pool) { pool_ = pool; }
-
     // For a mesh this loader made: per buffer, per vertex, the .x vertex
     // index; null for other meshes.
     const std::vector<std::vector<irr::u32>>* originalIndices(const irr::scene::IMesh* mesh) const;
     // The effect file named by each buffer's material (EffectInstance), or
     // empty names; null for other meshes.
     const std::vector<std::string>* effectNames(const irr::scene::IMesh* mesh) const;
+
+    // Large files are read in on this pool while their first part is read
+    // through; none: each file is read in whole first.
+    void setJobPool(CThreadPoolMgr* pool) { pool_ = pool; }
 
 private:
     struct Extras {
