@@ -273,14 +273,6 @@ video::ITexture* CVeXMeshLoader::texture(const std::string& name, const io::path
 
 scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& folder)
 {
-    // Forget meshes nobody else holds any more before making this one, so
-    // that it can take their memory.
-    for (size_t i = extras_.size(); i-- > 0;) {
-        if (extras_[i].mesh->getReferenceCount() == 1) {
-            extras_[i].mesh->drop();
-            extras_.erase(extras_.begin() + long(i));
-        }
-    }
     scene::ISkinnedMesh* sm = smgr_->createSkinnedMesh();
     using SJoint = scene::ISkinnedMesh::SJoint;
 
@@ -678,6 +670,14 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
     // finalize() also measures every buffer's box.
     sm->finalize();
 
+    // Forget meshes nobody else holds any more before making this one, so
+    // that it can take their memory.
+    for (size_t i = extras_.size(); i-- > 0;) {
+        if (extras_[i].mesh->getReferenceCount() == 1) {
+            extras_[i].mesh->drop();
+            extras_.erase(extras_.begin() + long(i));
+        }
+    }
     sm->grab();
     extras_.push_back(std::move(extras));
     return sm;
