@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -49,13 +51,19 @@ int runTool(const CommandLine& cl)
     return status == 0 ? 0 : -1;
 }
 
-bool fileReadable(const std::string& path)
+// Empty when `path` can be read as a file, else why not. A folder opens
+// for reading on Linux and would only fail later, inside a loader, with a
+// message about its size.
+std::string whyNotReadable(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return false;
+        return std::strerror(errno);
     std::fclose(f);
-    return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return "it is a folder, not a file";
+    return {};
 }
 
 } // namespace
@@ -97,8 +105,9 @@ int vornMain(int argc, char** argv)
         return -1;
     }
     // Found here, before any window opens, rather than by the driver.
-    if (!fileReadable(file)) {
-        reportError("Cannot open '%s': %s", file.c_str(), std::strerror(errno));
+    const std::string unreadable = whyNotReadable(file);
+    if (!unreadable.empty()) {
+        reportError("Cannot open '%s': %s", file.c_str(), unreadable.c_str());
         return -1;
     }
 

@@ -78,6 +78,7 @@ protected:
         std::ofstream(dir_ / "stops.lua") << "-- script\nve.Sync()\n";
         std::ofstream(dir_ / "scene.vorn") << "FORM";
         std::ofstream(dir_ / "intro.demo.ini") << "[setup]\n";
+        fs::create_directory(dir_ / "objects.x");
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -124,6 +125,8 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         // -binary converts without a window: a good scene passes, a bad one is said.
         {{"-binary", VE_SOURCE_DIR "/examples/scenes/room.vorn"}, 0, "Vorn Engine scene viewer started", "ERROR"},
         {{"-binary", "scene.vorn"}, 0, "Failed to load scene"},
+        // A folder opens for reading on Linux: it is refused before any window.
+        {{"objects.x"}, 255, "Cannot open 'objects.x': it is a folder, not a file"},
         // A demo with no settings file asks for a mode first; no one can answer.
         {{"intro.demo.ini", "-display", "800x600"}, 255, "", "Setup failed"},
         // Long values are cut in the message, never overflow it.
