@@ -133,7 +133,7 @@ int CVeSceneViewer::start(const std::string& given)
     if (loaded == 1)
         return -1;
     if (loaded != 0) {
-        reportError("Failed to load scene");
+        reportError("Failed to load scene %s", path.c_str());
         return -1;
     }
     if ((options_.flags & VE_VIEW_SAVE_BINARY) && path.find("ini.bin") == std::string::npos &&
