@@ -24,7 +24,8 @@ int runTool(const CommandLine& cl)
     int status = 0;
     switch (cl.action) {
     case EntryAction::ConvertBinary:
-        driveSceneViewer(cl.file, cl.options);
+        // The conversion is a check too: a scene that does not open fails it.
+        status = driveSceneViewer(cl.file, cl.options);
         break;
     case EntryAction::PackDemo:
     case EntryAction::PackDemoData:
@@ -130,13 +131,15 @@ int vornMain(int argc, char** argv)
         appShowEngineWindow();
     }
 
+    // A viewer that cannot show its file (it does not load, or a capture
+    // fails) ends the program with a failure status, as a demo does.
     int status = 0;
     switch (mode) {
     case RunMode::ObjectViewer:
-        driveObjectViewer(file);
+        status = driveObjectViewer(file) == 0 ? 0 : -1;
         break;
     case RunMode::SceneViewer:
-        driveSceneViewer(file, cl.options);
+        status = driveSceneViewer(file, cl.options) == 0 ? 0 : -1;
         break;
     case RunMode::DemoPlayer:
         // A demo that cannot be loaded (no parts, broken file, failed

@@ -122,9 +122,10 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         // Scene viewer: the engine cannot come up without a display.
         {{"scene.vorn", "-framestart"}, 255, "Switch -framestart needs a value"},
         {{"scene.vorn"}, 255, "Setup failed"},
-        // -binary converts without a window: a good scene passes, a bad one is said.
+        // -binary converts without a window: a good scene passes, a bad one fails.
         {{"-binary", VE_SOURCE_DIR "/examples/scenes/room.vorn"}, 0, "Vorn Engine scene viewer started", "ERROR"},
-        {{"-binary", "scene.vorn"}, 0, "Failed to load scene"},
+        {{"-binary", "scene.vorn"}, 255, "Failed to load scene"},
+        {{"-binary", "missing.vorn"}, 255, "missing.vorn': the file cannot be read"},
         // A folder opens for reading on Linux: it is refused before any window.
         {{"objects.x"}, 255, "Cannot open 'objects.x': it is a folder, not a file"},
         // A demo with no settings file asks for a mode first; no one can answer.
