@@ -112,6 +112,13 @@ int vornMain(int argc, char** argv)
         return -1;
     }
 
+    // Objects and scripts run until someone ends them: a capture of one
+    // would never end on a machine without anyone at it.
+    if ((mode == RunMode::ObjectViewer || mode == RunMode::Script) && !cl.options.captureTarget.empty()) {
+        reportError("-capture records a demo or a scene; '%s' is %s", file.c_str(),
+                    mode == RunMode::Script ? "a script" : "an object");
+        return -1;
+    }
     // A capture renders at its own size, in a window.
     if ((mode == RunMode::DemoPlayer || mode == RunMode::SceneViewer) && !cl.options.captureTarget.empty()) {
         if (cl.options.captureWidth > 0) {
