@@ -163,13 +163,20 @@ struct Device {
         device = createDeviceEx(p);
         smgr = device->getSceneManager();
         ours = veXMeshLoader(smgr);
+        // as in the engine, whose job pool reads large files in
+        if (pool.start(2))
+            ours->setJobPool(&pool);
         for (u32 i = 0; i < smgr->getMeshLoaderCount(); ++i) {
             scene::IMeshLoader* l = smgr->getMeshLoader(i);
             if (l->isALoadableFileExtension("a.x") && l != ours)
                 irrlicht = l;
         }
     }
-    ~Device() { device->drop(); }
+    ~Device()
+    {
+        device->drop();
+        pool.stop();
+    }
     scene::IAnimatedMesh* load(scene::IMeshLoader* loader, const std::string& text)
     {
         io::IReadFile* file = device->getFileSystem()->createMemoryReadFile(const_cast<char*>(text.data()), s32(text.size()), "bench.x");
@@ -181,6 +188,7 @@ struct Device {
     scene::ISceneManager* smgr;
     CVeXMeshLoader* ours;
     scene::IMeshLoader* irrlicht = nullptr;
+    CThreadPoolMgr pool;
 };
 
 void BM_LoadLargeSkinnedText(benchmark::State& state)
@@ -238,6 +246,9 @@ double quickestLoadInChild(Device& d, scene::IMeshLoader* loader, const std::str
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        // the parent's workers are not in this process: a pool of its own
+        CThreadPoolMgr pool;
+        d.ours->setJobPool(pool.start(2) ? &pool : nullptr);
         double best = 1e30;
         for (int i = 0; i < 5; ++i) {
             const double t0 = benchWallSeconds();
