@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -135,6 +136,119 @@ std::vector<float> smoothNormals(const SVeXMesh& m)
         normals[v * 3 + 2] = sum[v].Z;
     }
     return normals;
+}
+
+// A mesh buffer's indices are 16-bit: the most vertices one buffer can hold.
+constexpr u32 kMaxBufferVertices = 65535;
+
+// Cuts a buffer that holds more vertices than its indices can name into
+// buffers of the same material, at triangle boundaries; a vertex that
+// triangles on both sides of a cut use is copied into each. The first part
+// stays in the buffer, the others are added to the mesh (their ids follow
+// on). `indices` are the buffer's triangles as wide indices; `original`
+// becomes the first part's .x vertices and `added` gets each other part's.
+// Weights naming the buffer are moved to every copy of their vertex.
+void splitLargeBuffer(scene::ISkinnedMesh* sm, u32 id, const std::vector<u32>& indices, std::vector<u32>& original,
+                      std::vector<std::vector<u32>>& added, std::vector<u32>& addedIds)
+{
+    scene::SSkinMeshBuffer* big = sm->getMeshBuffers()[id];
+    const bool two = big->VertexType == video::EVT_2TCOORDS;
+    const u32 count = big->getVertexCount();
+    struct Part {
+        std::vector<u32> vertices; // buffer vertices of the big buffer
+        std::vector<u16> indices;
+    };
+    std::vector<Part> parts(1);
+    std::vector<u32> partOf(count, ~0u), at(count, 0);
+    u32 current = 0;
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const u32 a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        const u32 fresh = u32(partOf[a] != current) + u32(partOf[b] != current && b != a) +
+                          u32(partOf[c] != current && c != a && c != b);
+        if (parts.back().vertices.size() + fresh > kMaxBufferVertices) {
+            parts.emplace_back();
+            ++current;
+        }
+        Part& part = parts.back();
+        const u32 corners[3] = {a, b, c};
+        for (const u32 v : corners) {
+            if (partOf[v] != current) {
+                partOf[v] = current;
+                at[v] = u32(part.vertices.size());
+                part.vertices.push_back(v);
+            }
+            part.indices.push_back(u16(at[v]));
+        }
+    }
+    const core::array<video::S3DVertex> standard = big->Vertices_Standard;
+    const core::array<video::S3DVertex2TCoords> twoCoords = big->Vertices_2TCoords;
+    const std::vector<u32> bigOriginal = std::move(original);
+    // Where each big-buffer vertex went, as (buffer id, index), grouped by vertex.
+    std::vector<u32> copies(count + 1, 0);
+    for (const Part& part : parts)
+        for (const u32 v : part.vertices)
+            ++copies[v + 1];
+    std::partial_sum(copies.begin(), copies.end(), copies.begin());
+    std::vector<std::pair<u32, u32>> copy(copies[count]);
+    std::vector<u32> filled(copies.begin(), copies.end() - 1);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Part& part = parts[p];
+        scene::SSkinMeshBuffer* buffer = big;
+        u32 bufferId = id;
+        if (p > 0) {
+            buffer = sm->addMeshBuffer();
+            buffer->Material = big->Material;
+            buffer->VertexType = big->VertexType;
+            bufferId = sm->getMeshBufferCount() - 1;
+            addedIds.push_back(bufferId);
+        }
+        const u32 n = u32(part.vertices.size());
+        std::vector<u32> partOriginal(n);
+        if (two)
+            buffer->Vertices_2TCoords.set_used(n);
+        else
+            buffer->Vertices_Standard.set_used(n);
+        for (u32 i = 0; i < n; ++i) {
+            const u32 v = part.vertices[i];
+            if (two)
+                buffer->Vertices_2TCoords[i] = twoCoords[v];
+            else
+                buffer->Vertices_Standard[i] = standard[v];
+            partOriginal[i] = bigOriginal[v];
+            copy[filled[v]++] = {bufferId, i};
+        }
+        buffer->Indices.set_used(u32(part.indices.size()));
+        std::copy(part.indices.begin(), part.indices.end(), buffer->Indices.pointer());
+        if (p == 0)
+            original = std::move(partOriginal);
+        else
+            added.push_back(std::move(partOriginal));
+    }
+    for (u32 j = 0; j < sm->getAllJoints().size(); ++j) {
+        scene::ISkinnedMesh::SJoint* joint = sm->getAllJoints()[j];
+        core::array<scene::ISkinnedMesh::SWeight>& weights = joint->Weights;
+        bool names = false;
+        for (u32 w = 0; w < weights.size() && !names; ++w)
+            names = weights[w].buffer_id == id;
+        if (!names)
+            continue;
+        core::array<scene::ISkinnedMesh::SWeight> moved;
+        moved.reallocate(weights.size());
+        for (u32 w = 0; w < weights.size(); ++w) {
+            if (weights[w].buffer_id != id || weights[w].vertex_id >= count) {
+                moved.push_back(weights[w]);
+                continue;
+            }
+            const u32 v = weights[w].vertex_id;
+            for (u32 k = copies[v]; k < copies[v + 1]; ++k) {
+                scene::ISkinnedMesh::SWeight weight = weights[w];
+                weight.buffer_id = u16(copy[k].first);
+                weight.vertex_id = copy[k].second;
+                moved.push_back(weight);
+            }
+        }
+        weights = std::move(moved);
+    }
 }
 
 } // namespace
@@ -443,6 +557,10 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
                 for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
                     splits[size_t(s)].out = counts[splits[size_t(s)].buffer]++;
         }
+        // A buffer too large for 16-bit indices is cut up once filled.
+        bool tooLarge = false;
+        for (const u32 n : counts)
+            tooLarge |= n > kMaxBufferVertices;
         std::vector<std::vector<u32>> original(buffers.size());
         for (size_t b = 0; b < buffers.size(); ++b) {
             if (twoCoords)
@@ -629,11 +747,47 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         };
 
         fillVertices(0, nv);
-        for (size_t r = 0; r < runs; ++r)
-            fillIndices(r);
+        std::vector<std::vector<u32>> wide;
+        if (!tooLarge) {
+            for (size_t r = 0; r < runs; ++r)
+                fillIndices(r);
+        } else {
+            // Wide indices first, cut into 16-bit buffers below.
+            wide.resize(nb);
+            for (size_t b = 0; b < nb; ++b)
+                wide[b].reserve(size_t(triangles[b]) * 3);
+            auto cornerOut = [&](size_t c) -> u32 {
+                return oneEach ? u32(outOf[m.faceIndices[c]]) : splits[cornerSplit[c]].out;
+            };
+            for (size_t f = 0, c = 0; f < faces; c += m.faceCorners[f], ++f) {
+                std::vector<u32>& to = wide[oneBuffer || m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
+                for (uint32_t t = 1; t + 1 < m.faceCorners[f]; ++t)
+                    to.insert(to.end(), {cornerOut(c), cornerOut(c + t), cornerOut(c + t + 1)});
+            }
+            for (size_t b = 0; b < nb; ++b)
+                if (counts[b] <= kMaxBufferVertices)
+                    std::transform(wide[b].begin(), wide[b].end(), buffers[b]->Indices.pointer(),
+                                   [](u32 i) { return u16(i); });
+        }
         for (size_t i = 0; i < skins; ++i)
             fillWeights(i);
+        std::vector<std::vector<u32>> addedOriginal;
+        for (size_t b = 0; b < nb && tooLarge; ++b) {
+            if (counts[b] <= kMaxBufferVertices)
+                continue;
+            std::vector<u32> addedIds;
+            const size_t before = addedOriginal.size();
+            splitLargeBuffer(sm, bufferOffset + u32(b), wide[b], original[b], addedOriginal, addedIds);
+            const std::string effect = extras.effects[bufferOffset + b];
+            for (size_t k = before; k < addedOriginal.size(); ++k) {
+                extras.effects.push_back(effect);
+                if (m.skins.empty() && m.frame >= 0)
+                    joints[size_t(m.frame)]->AttachedMeshes.push_back(addedIds[k - before]);
+            }
+        }
         for (auto& o : original)
+            extras.original.push_back(std::move(o));
+        for (auto& o : addedOriginal)
             extras.original.push_back(std::move(o));
     }
 

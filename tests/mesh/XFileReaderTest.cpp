@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <atomic>
 #include <chrono>
@@ -589,6 +590,98 @@ TEST_F(XReader, LargeMeshesKeepEveryCornerAndWeight)
     }
 
     alone->drop();
+}
+
+// A mesh of one material with more vertices than 16-bit indices can name
+// is cut into buffers of that material at triangle boundaries: every
+// triangle keeps its corners, in file order, and every buffer vertex its
+// .x vertex and its weight.
+TEST_F(XReader, MeshesPastSixteenBitIndicesAreSplitIntoBuffers)
+{
+    constexpr uint32_t side = 265; // 70,225 vertices, all used
+    constexpr uint32_t count = side * side;
+    std::vector<float> positions;
+    std::vector<uint32_t> faces{2 * (side - 1) * (side - 1)}, skinned{count}, materialOfFace{1, faces[0]};
+    std::vector<float> weights;
+    for (uint32_t v = 0; v < count; ++v) {
+        positions.insert(positions.end(), {float(v % side), float(v / side), 0});
+        skinned.push_back(v);
+        weights.push_back(float(v % 4 + 1) / 8);
+    }
+    for (uint32_t r = 0; r + 1 < side; ++r)
+        for (uint32_t c = 0; c + 1 < side; ++c) {
+            const uint32_t a = r * side + c, b = a + 1, d = a + side, e = d + 1;
+            faces.insert(faces.end(), {3, a, d, e, 3, a, e, b});
+        }
+    materialOfFace.insert(materialOfFace.end(), faces[0], 0);
+    XWriter w;
+    w.open("Frame", "Bone").close();
+    w.open("Frame", "Other").close();
+    w.open("Mesh", "big").ints({count}).floats(positions).ints(faces);
+    w.open("MeshMaterialList").ints(materialOfFace);
+    w.open("Material").floats({0.9f, 0.6f, 0.3f, 1, 8, 1, 1, 1, 0, 0, 0}).close().close();
+    w.open("XSkinMeshHeader").ints({2, 2, 2}).close();
+    // two joints whose weights add up to 1, so that none is scaled
+    std::vector<float> rest(weights.size());
+    std::transform(weights.begin(), weights.end(), rest.begin(), [](float weight) { return 1 - weight; });
+    for (const auto& [bone, strengths] : {std::pair{"Bone", &weights}, std::pair{"Other", &rest}}) {
+        w.open("SkinWeights").string(bone).ints(skinned).floats(*strengths);
+        w.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}).close();
+    }
+    w.close();
+
+    for (const std::string& file : {w.text(), w.binary()}) {
+        scene::ISkinnedMesh* mesh = read(file);
+        ASSERT_NE(mesh, nullptr);
+        const u32 buffers = mesh->getMeshBufferCount();
+        ASSERT_GE(buffers, 2u);
+        const std::vector<std::vector<u32>>& original = *loader->originalIndices(mesh);
+        ASSERT_EQ(original.size(), buffers);
+        ASSERT_EQ(loader->effectNames(mesh)->size(), buffers);
+        auto position = [&](u32 v) { return core::vector3df(positions[v * 3], positions[v * 3 + 1], positions[v * 3 + 2]); };
+        std::vector<core::vector3df> triangles; // corners as loaded, buffer after buffer
+        std::vector<u32> made(count, 0);
+        std::map<std::pair<u32, u32>, float> want; // (buffer, vertex) -> its weight on "Bone"
+        for (u32 b = 0; b < buffers; ++b) {
+            scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+            const u32 n = buffer->getVertexCount();
+            ASSERT_LE(n, 65535u);
+            ASSERT_EQ(original[b].size(), n);
+            EXPECT_TRUE(buffer->getMaterial() == mesh->getMeshBuffer(0)->getMaterial());
+            EXPECT_EQ(buffer->getMaterial().DiffuseColor, video::SColorf(0.9f, 0.6f, 0.3f, 1).toSColor());
+            for (u32 i = 0; i < n; ++i) {
+                ASSERT_LT(original[b][i], count);
+                ASSERT_EQ(vertex(buffer, i).Pos, position(original[b][i]));
+                ++made[original[b][i]];
+                want[{b, i}] = weights[original[b][i]];
+            }
+            for (u32 i = 0; i < buffer->getIndexCount(); ++i) {
+                ASSERT_LT(buffer->getIndices()[i], n);
+                triangles.push_back(vertex(buffer, buffer->getIndices()[i]).Pos);
+            }
+        }
+        // only vertices the cuts share are made more than once
+        EXPECT_EQ(std::count(made.begin(), made.end(), 0u), 0);
+        EXPECT_LT(std::accumulate(made.begin(), made.end(), 0u), count + (buffers - 1) * 2 * side);
+        std::vector<core::vector3df> inFile;
+        for (size_t c = 1; c < faces.size(); c += 4)
+            for (size_t k = 1; k <= 3; ++k)
+                inFile.push_back(position(faces[c + k]));
+        ASSERT_EQ(triangles.size(), inFile.size());
+        EXPECT_TRUE(triangles == inFile);
+        for (const char* name : {"Bone", "Other"}) {
+            SCOPED_TRACE(name);
+            const scene::ISkinnedMesh::SJoint* bone = mesh->getAllJoints()[u32(mesh->getJointNumber(name))];
+            std::map<std::pair<u32, u32>, float> got;
+            for (u32 i = 0; i < bone->Weights.size(); ++i) {
+                const scene::ISkinnedMesh::SWeight& weight = bone->Weights[i];
+                const float strength = name[0] == 'B' ? weight.strength : 1 - weight.strength;
+                EXPECT_TRUE(got.emplace(std::pair<u32, u32>(weight.buffer_id, weight.vertex_id), strength).second);
+            }
+            EXPECT_TRUE(got == want);
+        }
+        mesh->drop();
+    }
 }
 
 // Every cut of every form of the fixtures is refused (a cut inside the
