@@ -79,6 +79,15 @@ void syncDeviceClock()
 void hideEngineWindow() { HideWindow(); }
 void showEngineWindow() { ShowWindow(); }
 
+// The renderer's state goes last: the listeners and the shutdown hook read it.
+void freeRendererState(SVeRendererState& rs)
+{
+    if (rs.render && rs.freeRender)
+        rs.freeRender(rs.render);
+    rs.render = nullptr;
+    rs.freeRender = nullptr;
+}
+
 // Releases whatever a set-up made so far; safe on a half-made context.
 void releaseContext()
 {
@@ -100,6 +109,7 @@ void releaseContext()
     for (IdTable** t : {&g_ctx.images, &g_ctx.objects, &g_ctx.lights, &g_ctx.fxEmitters,
                         &g_ctx.cameraEffects, &g_ctx.effects})
         IdTable::destroy(*t);
+    freeRendererState(g_ctx.rendererState);
     g_ctx = SVeEngineContext{};
 }
 
@@ -111,6 +121,8 @@ int failInit(const char* text)
 
 int initEngine(const DeviceSettings& s)
 {
+    // Renderer state made while no engine ran (its defaults read) goes too.
+    freeRendererState(g_ctx.rendererState);
     g_ctx = SVeEngineContext{};
     g_ctx.width = s.width;
     g_ctx.height = s.height;
