@@ -21,6 +21,7 @@ class IGUIFont;
 class IdTable;
 struct SVeFrameCapture;
 struct SVeRenderState;
+struct SVeSceneState;
 
 // State the frame cycle keeps between begin and end of a frame, and the
 // renderer's own state: the renderer makes `render` on first use and names
@@ -62,4 +63,9 @@ struct SVeEngineContext {
 
     // Set by a capture request, consumed by the next frame (tests' screenshots).
     SVeFrameCapture* pendingCapture = nullptr;
+
+    // The live scenes, kept like the renderer's state: made by their owner on
+    // first use, freed through `freeSceneState` when the context goes.
+    SVeSceneState* sceneState = nullptr;
+    void (*freeSceneState)(SVeSceneState*) = nullptr;
 };
