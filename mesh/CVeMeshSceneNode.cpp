@@ -2,7 +2,85 @@
 
 #include "render/RenderPass.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace irr;
+
+namespace {
+
+// The scene manager draws its solid nodes sorted by the address of their
+// first texture, and that changes from run to run. Where two surfaces meet
+// at equal depth the one drawn last shows, so the same scene came out with
+// different pixels along such edges. In the plain scene-graph draw the
+// engine's nodes therefore join one stand-in instead, which the scene
+// manager draws in its solid pass. It keeps the scene manager's grouping
+// (nodes sharing a first texture draw one after another, which saves
+// texture changes) but orders by the scene graph, the same in every run: a
+// group takes the place of its first node, and its nodes keep their order.
+// (The light pre-pass puts its collected lists in scene-graph order itself.)
+class CSolidInOrder : public scene::ISceneNode {
+public:
+    CSolidInOrder() : scene::ISceneNode(nullptr, nullptr) { setAutomaticCulling(scene::EAC_OFF); }
+
+    void join(scene::ISceneNode* node, scene::ISceneManager* smgr)
+    {
+        if (nodes_.empty() && !smgr->registerNodeForRendering(this, scene::ESNRP_SOLID))
+            return;
+        const video::ITexture* texture = node->getMaterialCount() ? node->getMaterial(0).getTexture(0) : nullptr;
+        nodes_.push_back({node, texture, nodes_.size(), 0});
+    }
+
+    void render() override
+    {
+        std::sort(nodes_.begin(), nodes_.end(), [](const Entry& a, const Entry& b) {
+            return a.texture != b.texture ? std::less<>()(a.texture, b.texture) : a.place < b.place;
+        });
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            nodes_[i].group = i > 0 && nodes_[i].texture == nodes_[i - 1].texture ? nodes_[i - 1].group
+                                                                                  : nodes_[i].place;
+        std::sort(nodes_.begin(), nodes_.end(), [](const Entry& a, const Entry& b) {
+            return a.group != b.group ? a.group < b.group : a.place < b.place;
+        });
+        for (const Entry& e : nodes_)
+            e.node->render();
+        nodes_.clear();
+    }
+
+    const core::aabbox3d<f32>& getBoundingBox() const override { return box_; }
+
+private:
+    struct Entry {
+        scene::ISceneNode* node;
+        const video::ITexture* texture;
+        std::size_t place; // in the order of registration
+        std::size_t group; // place of the group's first node
+    };
+    std::vector<Entry> nodes_; // registered this frame, drawn and cleared in its solid pass
+    core::aabbox3d<f32> box_;
+};
+
+// One stand-in for each scene manager that draws engine nodes.
+CSolidInOrder& solidInOrder(scene::ISceneManager* smgr)
+{
+    static struct Standins {
+        std::vector<std::pair<scene::ISceneManager*, CSolidInOrder*>> all;
+        ~Standins()
+        {
+            for (auto& s : all)
+                s.second->drop();
+        }
+    } standins;
+    for (auto& s : standins.all)
+        if (s.first == smgr)
+            return *s.second;
+    standins.all.emplace_back(smgr, new CSolidInOrder);
+    return *standins.all.back().second;
+}
+
+} // namespace
 
 CVeMeshSceneNode::CVeMeshSceneNode(scene::IMesh* mesh, scene::ISceneNode* parent, scene::ISceneManager* manager,
     s32 id)
@@ -87,8 +165,10 @@ void CVeMeshSceneNode::OnRegisterSceneNode()
             else
                 ++solid;
         }
-        if (solid)
+        if (solid && veRenderPass() != VeRenderPass::SceneGraph)
             SceneManager->registerNodeForRendering(this, scene::ESNRP_SOLID);
+        else if (solid && !SceneManager->isCulled(this))
+            solidInOrder(SceneManager).join(this, SceneManager);
         if (transparent)
             SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT);
     }

@@ -64,6 +64,13 @@ CVeObjects::~CVeObjects()
             this);
 }
 
+void CVeObjects::setJobPool(CThreadPoolMgr* pool)
+{
+    jobPool_ = pool;
+    if (CVeXMeshLoader* loader = veXMeshLoader(smgr_))
+        loader->setJobPool(pool);
+}
+
 SVeObject* CVeObjects::find(int id) const
 {
     return table_ ? table_->lookupAs<SVeObject>(id) : nullptr;

@@ -67,8 +67,9 @@ public:
     // SetObjectFrame then SetObjectMorph would make two. A frame below 0
     // keeps the frame shown.
     void setObjectMorphPose(int id, int frame, int count, const int* morphs, const float* weights);
-    // Large morph meshes are skinned in parts on this pool.
-    void setJobPool(CThreadPoolMgr* pool) { jobPool_ = pool; }
+    // Large morph meshes are skinned in parts on this pool, and large .x
+    // files read in on it.
+    void setJobPool(CThreadPoolMgr* pool);
 
     // Creates (first call) or updates the surface states of the object's
     // materials from `count` surface records. 0 or -1.

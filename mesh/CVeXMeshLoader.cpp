@@ -3,8 +3,13 @@
 #include "base/Reporter.h"
 #include "mesh/XFileData.h"
 #include "mesh/XFileReader.h"
+#include "services/Job.h"
+#include "services/ThreadPoolMgr.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 using namespace irr;
@@ -14,6 +19,82 @@ namespace {
 // Files larger than this are refused before they are read.
 constexpr long kMaxFileBytes = 512L * 1024 * 1024;
 constexpr uint32_t kNoNormal = 0xFFFFFFFFu;
+// Files from this size on are read in on a worker while the reader reads
+// what is in: their first part at once, the rest in parts of kPartBytes.
+constexpr long kReadAheadFrom = 1L << 20;
+constexpr uint32_t kFirstBytes = 256u * 1024, kPartBytes = 128u * 1024;
+
+// A file read in parts, in order, by whichever thread comes first: the
+// worker, or the reader's thread when the reader has caught up and the
+// worker has not. The file and the bytes are touched only under the lock
+// and never once stopped; the worker's job shares this record, so that it
+// may run after the load is over.
+class CFileParts final : public IVeXByteFeed {
+public:
+    CFileParts(io::IReadFile* file, unsigned char* bytes, uint32_t size, uint32_t first)
+        : file_(file), bytes_(bytes), size_(size), next_(first), in_(first == size ? first | kEnded : first)
+    {
+    }
+
+    // Reads the next part; false when there is none to read.
+    bool readPart()
+    {
+        std::unique_lock lock(mutex_);
+        if (stopped_ || failed_ || next_ >= size_)
+            return false;
+        const uint32_t n = std::min(kPartBytes, size_ - next_);
+        if (file_->read(bytes_ + next_, n) == s32(n)) {
+            next_ += n;
+        } else {
+            failed_ = true;
+        }
+        in_.store(next_ | (failed_ || next_ == size_ ? kEnded : 0), std::memory_order_release);
+        lock.unlock();
+        in_.notify_all();
+        return !failed_;
+    }
+
+    size_t waitBeyond(size_t have) override
+    {
+        for (;;) {
+            const uint32_t in = in_.load(std::memory_order_acquire);
+            if ((in & ~kEnded) > have || (in & kEnded))
+                return in & ~kEnded;
+            // the worker is reading the next part, or has not started
+            std::unique_lock lock(mutex_, std::try_to_lock);
+            if (lock.owns_lock()) {
+                lock.unlock();
+                readPart();
+            } else {
+                in_.wait(in, std::memory_order_acquire);
+            }
+        }
+    }
+
+    // Ends the reading: nothing touches the file or the bytes after this.
+    // True when a read failed.
+    bool stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        return failed_;
+    }
+
+private:
+    static constexpr uint32_t kEnded = 0x80000000u; // in in_: no more bytes will come
+
+    std::mutex mutex_;
+    io::IReadFile* file_;
+    unsigned char* bytes_;
+    const uint32_t size_;
+    uint32_t next_;
+    bool stopped_ = false, failed_ = false;
+    std::atomic<uint32_t> in_; // bytes in, and kEnded
+};
+
+struct SReadJob : CJob {
+    std::shared_ptr<CFileParts> parts;
+};
 
 video::SColor colour(const float* rgb, float alpha)
 {
@@ -101,14 +182,52 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
         bytesCapacity_ = size_t(size) + 1;
     }
     file->seek(0);
-    if (size && file->read(bytes_.get(), u32(size)) != s32(size)) {
+    // A large file is read on while the reader starts on its first part.
+    const bool ahead = pool_ && size >= kReadAheadFrom;
+    const long first = ahead ? long(kFirstBytes) : size;
+    if (size && file->read(bytes_.get(), u32(first)) != s32(first)) {
         logMessage(LOG_ERROR, "Mesh '%s': the file cannot be read", name);
         return nullptr;
+    }
+    std::shared_ptr<CFileParts> parts;
+    if (ahead) {
+        parts = std::make_shared<CFileParts>(file, bytes_.get(), uint32_t(size), uint32_t(first));
+        auto* job = new SReadJob;
+        job->parts = parts;
+        job->userValue = reinterpret_cast<std::intptr_t>(job);
+        job->work = [](std::intptr_t user) -> std::int32_t {
+            CFileParts& parts = *reinterpret_cast<SReadJob*>(user)->parts;
+            while (parts.readPart()) {
+            }
+            return 0;
+        };
+        job->completion = [](CJob* j) { delete static_cast<SReadJob*>(j); };
+        if (!pool_->post(job))
+            delete job; // the reader reads every part itself
     }
     if (!data_)
         data_ = std::make_unique<SVeXFile>();
     std::string problem;
-    const bool read = veReadXFile(bytes_.get(), size_t(size), *data_, problem);
+    bool read;
+    {
+        // However the reading ends, the parts stop before the bytes or the
+        // file can go.
+        struct Stop {
+            CFileParts* parts;
+            ~Stop()
+            {
+                if (parts)
+                    parts->stop();
+            }
+        } stop{parts.get()};
+        read = parts ? veReadXFile(bytes_.get(), size_t(size), size_t(first), parts.get(), *data_, problem)
+                     : veReadXFile(bytes_.get(), size_t(size), *data_, problem);
+        // what was read of a file that failed to read on cannot be trusted
+        if (parts && parts->stop()) {
+            read = false;
+            problem = "the file cannot be read";
+        }
+    }
     scene::IAnimatedMesh* mesh = nullptr;
     if (!read) {
         logMessage(LOG_ERROR, "Mesh '%s': %s", name, problem.c_str());

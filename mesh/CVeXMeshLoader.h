@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CThreadPoolMgr;
 struct SVeXFile;
 
 // The engine's .x reader as an Irrlicht mesh loader: builds a skinned mesh
@@ -35,6 +36,10 @@ public:
     // empty names; null for other meshes.
     const std::vector<std::string>* effectNames(const irr::scene::IMesh* mesh) const;
 
+    // Large files are read in on this pool while their first part is read
+    // through; none: each file is read in whole first.
+    void setJobPool(CThreadPoolMgr* pool) { pool_ = pool; }
+
 private:
     struct Extras {
         irr::scene::ISkinnedMesh* mesh;
@@ -45,6 +50,7 @@ private:
     irr::video::ITexture* texture(const std::string& name, const irr::io::path& folder);
 
     irr::scene::ISceneManager* smgr_; // not held: it holds us
+    CThreadPoolMgr* pool_ = nullptr;
     std::vector<Extras> extras_;      // each holds its mesh until only we do
     // Working memory kept from one file to the next: a demo loads many
     // meshes, and fresh blocks of this size cost a page fault every 4 KiB.

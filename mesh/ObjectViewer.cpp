@@ -53,6 +53,36 @@ float frameSize(CVeObjects& objects, irr::core::vector3df& centre)
     }
     return size;
 }
+
+// A flat object (one extent near zero) lying along the view, a ground plane
+// or a sign turned sideways, shows only its edge to the starting camera. It
+// starts turned so that its face, the side its normals point to, looks
+// toward the camera (which looks along +z): a level one tilted by 30 degrees,
+// as if seen from above, an upright one turned to face the camera. Returns
+// its largest extent when it was turned (the camera then frames that), else 0.
+float faceTheCamera(const SVeObject& o, float& pitch, float& yaw)
+{
+    if (o.terrain || !o.mesh)
+        return 0.0f;
+    const irr::core::vector3df extent = o.mesh->getBoundingBox().getExtent();
+    const float largest = std::max({extent.X, extent.Y, extent.Z});
+    const bool level = extent.Y <= 0.01f * largest;
+    const bool upright = !level && extent.X <= 0.01f * largest;
+    if (largest <= 0.0f || !(level || upright))
+        return 0.0f;
+    float side = 0.0f;
+    for (irr::u32 b = 0; b < o.mesh->getMeshBufferCount(); ++b) {
+        const irr::scene::IMeshBuffer* buffer = o.mesh->getMeshBuffer(b);
+        for (irr::u32 v = 0; buffer && v < buffer->getVertexCount(); ++v)
+            side += level ? buffer->getNormal(v).Y : buffer->getNormal(v).X;
+    }
+    const float sign = side < 0.0f ? -1.0f : 1.0f;
+    if (level)
+        pitch = -30.0f * sign;
+    else
+        yaw = 90.0f * sign;
+    return largest;
+}
 } // namespace
 
 int CVeObjectViewer::start(const std::string& path)
@@ -76,7 +106,9 @@ int CVeObjectViewer::start(const std::string& path)
     mouseY_ = MouseY();
     wheel_ = MouseZ();
     yaw_ = pitch_ = 0.0f;
-    objects->RotateObject(kObject, 0, 0, 0);
+    if (const SVeObject* o = objects->find(kObject))
+        radius_ = std::max(radius_, faceTheCamera(*o, pitch_, yaw_));
+    objects->RotateObject(kObject, pitch_, yaw_, 0);
     z_ = centre_.Z - 1.5f * radius_;
     placeCamera(centre_.X, centre_.Y, z_);
     frames_ = objects->TotalObjectFrames(kObject);

@@ -144,9 +144,14 @@ inline bool scanFloat(const unsigned char*& cursor, const unsigned char* end, fl
 
 class XParser {
 public:
+    // Of a text file still arriving, `end` is where the bytes in so far end,
+    // `fileEnd` where the file does, and `feed` (counting from `feedBase`)
+    // brings the rest.
     XParser(const unsigned char* begin, const unsigned char* end, bool binary, int floatSize, SVeXFile& file,
-        std::vector<SVeXMesh>& spare)
-        : begin_(begin), p_(begin), end_(end), binary_(binary), floatSize_(floatSize), file_(file), spare_(spare)
+        std::vector<SVeXMesh>& spare, const unsigned char* fileEnd = nullptr, IVeXByteFeed* feed = nullptr,
+        const unsigned char* feedBase = nullptr)
+        : begin_(begin), p_(begin), end_(end), fileEnd_(fileEnd ? fileEnd : end), feed_(feed), feedBase_(feedBase),
+          binary_(binary), floatSize_(floatSize), file_(file), spare_(spare)
     {
         for (SVeXMesh& m : spare_)
             for (SVeXSkin& skin : m.skins)
@@ -160,9 +165,9 @@ public:
                 // some writers pad the end of a text file with NUL bytes
                 skipSpace();
                 const unsigned char* q = p_;
-                while (q < end_ && *q == 0)
+                while ((q < end_ || more()) && *q == 0)
                     ++q;
-                if (q == end_)
+                if (q >= end_)
                     return;
             }
             Tok t = next();
@@ -204,6 +209,22 @@ public:
 private:
     // --- tokens ----------------------------------------------------------
 
+    // Waits for more of a file still arriving; false at its end. Every loop
+    // that comes to end_ asks here before it takes it for the file's end.
+    bool more()
+    {
+        if (end_ >= fileEnd_ || !feed_)
+            return false;
+        const unsigned char* in = feedBase_ + feed_->waitBeyond(size_t(end_ - feedBase_));
+        if (in <= end_) {
+            // the rest cannot be read: what is in is all there is
+            fileEnd_ = end_;
+            return false;
+        }
+        end_ = in < fileEnd_ ? in : fileEnd_;
+        return true;
+    }
+
     void need(uint64_t bytes, const char* what)
     {
         if (uint64_t(end_ - p_) < bytes)
@@ -212,12 +233,12 @@ private:
 
     void skipSpace()
     {
-        while (p_ < end_) {
+        while (p_ < end_ || more()) {
             const unsigned char c = *p_;
             if (isSpace(c)) {
                 ++p_;
-            } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
-                while (p_ < end_ && *p_ != '\n' && *p_ != '\r')
+            } else if (c == '#' || (c == '/' && (p_ + 1 < end_ || more()) && p_[1] == '/')) {
+                while ((p_ < end_ || more()) && *p_ != '\n' && *p_ != '\r')
                     ++p_;
             } else {
                 break;
@@ -247,7 +268,7 @@ private:
         }
         if (c == '"') {
             const unsigned char* start = ++p_;
-            while (p_ < end_ && *p_ != '"')
+            while ((p_ < end_ || more()) && *p_ != '"')
                 ++p_;
             if (p_ >= end_)
                 failf("a string is not closed");
@@ -256,7 +277,7 @@ private:
             return Tok::String;
         }
         if (c == '<') {
-            while (p_ < end_ && *p_ != '>')
+            while ((p_ < end_ || more()) && *p_ != '>')
                 ++p_;
             if (p_ >= end_)
                 failf("a GUID is not closed");
@@ -264,7 +285,7 @@ private:
             return Tok::Guid;
         }
         const unsigned char* start = p_;
-        while (p_ < end_ && !isDelimiter(*p_))
+        while ((p_ < end_ || more()) && !isDelimiter(*p_))
             ++p_;
         text_.assign(reinterpret_cast<const char*>(start), size_t(p_ - start));
         return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ? Tok::Number : Tok::Name;
@@ -368,7 +389,7 @@ private:
 
     void checkNumberEnd()
     {
-        if (p_ < end_ && !isDelimiter(*p_))
+        if ((p_ < end_ || more()) && !isDelimiter(*p_))
             failf("a number is damaged");
     }
 
@@ -396,7 +417,7 @@ private:
     void skipToNumber()
     {
         const unsigned char* p = p_;
-        while (p < end_ && (kClasses.of[*p] & (kSpace | kSeparator)))
+        while ((p < end_ || more()) && (kClasses.of[*p] & (kSpace | kSeparator)))
             ++p;
         p_ = p;
         if (p < end_ && (*p == '#' || *p == '/'))
@@ -421,7 +442,7 @@ private:
             failf(p >= end_ ? "the file ends where a number is expected" : "a whole number expected");
         uint64_t value = 0;
         const unsigned char* const digits = p;
-        while (p < end_ && unsigned(*p - '0') < 10)
+        while ((p < end_ || more()) && unsigned(*p - '0') < 10)
             value = value * 10 + unsigned(*p++ - '0');
         if (p - digits > 10 || value > 0xFFFFFFFFu)
             failf("a number is too large");
@@ -458,13 +479,13 @@ private:
             negative = *p++ == '-';
         const unsigned char* const digits = p;
         uint64_t mantissa = 0;
-        while (p < end_ && unsigned(*p - '0') < 10)
+        while ((p < end_ || more()) && unsigned(*p - '0') < 10)
             mantissa = mantissa * 10 + unsigned(*p++ - '0');
         long count = p - digits;
         int exponent = 0;
-        if (p < end_ && *p == '.') {
+        if ((p < end_ || more()) && *p == '.') {
             const unsigned char* fraction = ++p;
-            while (p < end_ && unsigned(*p - '0') < 10)
+            while ((p < end_ || more()) && unsigned(*p - '0') < 10)
                 mantissa = mantissa * 10 + unsigned(*p++ - '0');
             exponent = -int(p - fraction);
             count += p - fraction;
@@ -472,14 +493,14 @@ private:
         if (count == 0)
             failf("a number expected");
         bool exponentPart = false;
-        if (p < end_ && (*p == 'e' || *p == 'E')) {
+        if ((p < end_ || more()) && (*p == 'e' || *p == 'E')) {
             exponentPart = true;
             ++p;
-            if (p < end_ && (*p == '-' || *p == '+'))
+            if ((p < end_ || more()) && (*p == '-' || *p == '+'))
                 ++p;
-            if (p >= end_ || unsigned(*p - '0') >= 10)
+            if ((p >= end_ && !more()) || unsigned(*p - '0') >= 10)
                 failf("a number is damaged");
-            while (p < end_ && unsigned(*p - '0') < 10)
+            while ((p < end_ || more()) && unsigned(*p - '0') < 10)
                 ++p;
         }
         p_ = p;
@@ -559,7 +580,7 @@ private:
                     failf("MeshNormals: face %u has %u corners, the mesh's face %u", unsigned(f), unsigned(n),
                         unsigned(corners[f]));
             } else {
-                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(end_ - p))
+                if (uint64_t(n) * (binary_ ? 4 : 1) > uint64_t(fileEnd_ - p))
                     failf("Mesh face: %u entries, more than the file holds", unsigned(n));
                 if (n < 3)
                     failf("Mesh: face %u has %u corners", unsigned(f), unsigned(n));
@@ -592,7 +613,7 @@ private:
     {
         const uint32_t n = readUInt();
         const uint64_t bytesEach = uint64_t(numbersEach) * (binary_ ? 4 : 1);
-        if (uint64_t(n) * bytesEach > uint64_t(end_ - p_))
+        if (uint64_t(n) * bytesEach > uint64_t(fileEnd_ - p_))
             failf("%s: %u entries, more than the file holds", what, unsigned(n));
         return n;
     }
@@ -765,7 +786,9 @@ private:
         const uint32_t nf = readCount(4, "Mesh faces");
         m.faceCorners.resize(nf);
         m.faceIndices.clear();
+        faceText_ = p_;
         readFaces(nf, m.faceCorners, false, m.faceIndices, nv, "Mesh");
+        faceTextEnd_ = binary_ ? faceText_ : p_;
         std::vector<float> declUv;
         std::string name;
         bool isReference;
@@ -816,8 +839,34 @@ private:
         if (nf != m.faceCorners.size())
             failf("MeshNormals: %u faces for a mesh of %u", unsigned(nf), unsigned(m.faceCorners.size()));
         m.normalIndices.clear();
-        readFaces(nf, m.faceCorners, true, m.normalIndices, nn, "MeshNormals");
+        if (!sameFacesAsText(m, nn))
+            readFaces(nf, m.faceCorners, true, m.normalIndices, nn, "MeshNormals");
         close("MeshNormals");
+    }
+
+    // Exporters often write the normals' face list just as the mesh's. Where
+    // the text is the same byte for byte (and the number after it ends where
+    // it did), so are the indices: they are taken over when every one names
+    // a normal, and the text stepped over.
+    bool sameFacesAsText(SVeXMesh& m, uint32_t normalCount)
+    {
+        const size_t n = size_t(faceTextEnd_ - faceText_);
+        if (n == 0)
+            return false;
+        while (size_t(end_ - p_) <= n && more()) {
+        }
+        if (size_t(end_ - p_) < n || std::memcmp(p_, faceText_, n) != 0 ||
+            (size_t(end_ - p_) > n && !isDelimiter(p_[n])))
+            return false;
+        uint32_t largest = 0;
+        for (const uint32_t index : m.faceIndices)
+            largest = std::max(largest, index);
+        if (!m.faceIndices.empty() && largest >= normalCount)
+            return false; // read them, to name the first that does not
+        m.normalIndices.resize(m.faceIndices.size());
+        std::memcpy(m.normalIndices.data(), m.faceIndices.data(), m.faceIndices.size() * sizeof(uint32_t));
+        p_ += n;
+        return true;
     }
 
     static uint32_t colourOf(const float rgba[4])
@@ -1074,6 +1123,9 @@ private:
     const unsigned char* begin_;
     const unsigned char* p_;
     const unsigned char* end_;
+    const unsigned char* fileEnd_;
+    IVeXByteFeed* feed_;
+    const unsigned char* feedBase_;
     bool binary_;
     int floatSize_;
     SVeXFile& file_;
@@ -1083,6 +1135,9 @@ private:
     int listKind_ = 0;
     uint32_t listLeft_ = 0;
     std::vector<SVeXMaterial> templates_; // top-level materials that lists name
+    // The text of the current mesh's face list (none in binary files).
+    const unsigned char* faceText_ = nullptr;
+    const unsigned char* faceTextEnd_ = nullptr;
 };
 
 } // namespace
@@ -1160,9 +1215,30 @@ bool veInflateMsZip(const unsigned char* data, size_t size, std::vector<unsigned
 
 bool veReadXFile(const unsigned char* data, size_t size, SVeXFile& out, std::string& problem)
 {
+    return veReadXFile(data, size, size, nullptr, out, problem);
+}
+
+bool veReadXFile(const unsigned char* data, size_t size, size_t ready, IVeXByteFeed* feed, SVeXFile& out,
+    std::string& problem)
+{
     std::vector<SVeXMesh> spare;
     spare.swap(out.meshes);
     out = SVeXFile();
+    ready = std::min(ready, size);
+    // Waits until the first `bytes` are in; a file whose rest cannot be read
+    // ends where its bytes do.
+    auto await = [&](size_t bytes) {
+        bytes = std::min(bytes, size);
+        while (ready < bytes) {
+            const size_t in = feed ? std::min(feed->waitBeyond(ready), size) : ready;
+            if (in <= ready) {
+                size = ready;
+                return;
+            }
+            ready = in;
+        }
+    };
+    await(16);
     if (size < 16 || std::memcmp(data, "xof ", 4) != 0) {
         problem = "not a .x file (no \"xof \" header)";
         return false;
@@ -1185,16 +1261,20 @@ bool veReadXFile(const unsigned char* data, size_t size, SVeXFile& out, std::str
         problem = "unknown float size '" + floats + "'";
         return false;
     }
+    // Only text is read while it arrives.
+    if (out.binary || out.compressed)
+        await(size);
     std::vector<unsigned char> unpacked;
     const unsigned char* body = data + 16;
     const unsigned char* end = data + size;
+    const unsigned char* in = data + ready;
     if (out.compressed) {
         if (!veInflateMsZip(body, size - 16, unpacked, problem))
             return false;
         body = unpacked.data();
-        end = body + unpacked.size();
+        end = in = body + unpacked.size();
     }
-    XParser parser(body, end, out.binary, floatSize, out, spare);
+    XParser parser(body, in, out.binary, floatSize, out, spare, end, out.compressed ? nullptr : feed, data);
     try {
         parser.parse();
     } catch (const XError& e) {

@@ -1,6 +1,7 @@
 #include "pack/PackArchive.h"
 
 #include "base/Reporter.h"
+#include "platform/FileReplace.h"
 #include "services/Job.h"
 #include "services/JobSlots.h"
 #include "services/ThreadPoolMgr.h"
@@ -299,14 +300,14 @@ const unsigned char EMPTY_ZIP[22] = {'P', 'K', 5, 6};
 
 int writeEmpty(const std::string& path)
 {
-    const std::string temp = path + ".part";
+    const std::string temp = platformTemporaryNameBeside(path);
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(EMPTY_ZIP, 1, sizeof(EMPTY_ZIP), f) == sizeof(EMPTY_ZIP);
     if (f && std::fclose(f) != 0)
         ok = false;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || !platformReplaceFile(temp.c_str(), path.c_str())) {
         reportError("Failed to write archive %s: %s", path.c_str(), std::strerror(errno));
-        std::remove(temp.c_str());
+        platformRemoveFile(temp.c_str());
         return -1;
     }
     return 0;

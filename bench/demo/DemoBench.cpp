@@ -14,6 +14,7 @@
 // drawing time, which software GL on a busy machine makes long).
 
 #include "app/EngineLink.h"
+#include "bench/support/BenchClock.h"
 #include "demo/CVeDemoCapture.h"
 #include "demo/CVeDemoEngine.h"
 #include "demo/DemoLoader.h"
@@ -25,7 +26,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +34,6 @@
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const std::string kDemo = std::string(VE_SOURCE_DIR) + "/examples/demo/vorn-demo.demo.ini";
 
@@ -151,9 +149,9 @@ void BM_CaptureAgainstPlayback(benchmark::State& state)
                 return;
             }
             e.frameLimit = limit;
-            const auto t0 = Clock::now();
+            const double t0 = benchWallSeconds();
             veDemoPlay(*d.demo, e);
-            playSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            playSeconds += benchWallSeconds() - t0;
             playFrames += e.frames;
             veDemoRelease(*d.demo, e);
         }
@@ -162,12 +160,12 @@ void BM_CaptureAgainstPlayback(benchmark::State& state)
             CVeDemoCapture capture(e, out, 60);
             LoadedDemo d = load(capture);
             e.frameLimit = limit;
-            const auto t0 = Clock::now();
+            const double t0 = benchWallSeconds();
             if (capture.open(640, 480, limit * 1000 / 60) == 0) {
                 veDemoPlay(*d.demo, capture);
                 capture.finish();
             }
-            captureSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+            captureSeconds += benchWallSeconds() - t0;
             captureFrames += capture.framesWritten();
             veDemoRelease(*d.demo, capture);
         }
@@ -198,10 +196,10 @@ void BM_ClockAgainstMusic(benchmark::State& state)
         e.measure = true;
         e.stopAfterMs = static_cast<uint32_t>(seconds) * 1000;
         e.startedAt = Timer();
-        const auto t0 = Clock::now();
+        const double t0 = benchWallSeconds();
         veDemoPlay(*d.demo, e);
         state.counters["frames"] = e.frames;
-        state.counters["seconds"] = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.counters["seconds"] = benchWallSeconds() - t0;
         state.counters["max_clock_vs_music_ms"] = e.worstDriftMs;
         state.counters["drift_over_60hz_frame"] = e.worstDriftMs / (1000.0 / 60.0);
         state.counters["max_shown_lag_ms"] = e.worstLagMs;

@@ -8,6 +8,7 @@
 //    without the clock's smoothing would follow.
 // VE_MUSIC_DRIFT_SECONDS shortens the play for a quick look.
 
+#include "bench/support/BenchClock.h"
 #include "engine/Music.h"
 #include "engine/MusicDecoder.h"
 #include "platform/AudioDevice.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,19 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // An MP3 of a sine made with sox and lame in a temporary folder; empty when
 // the tools are missing.
@@ -129,19 +116,19 @@ void BM_DecodeCost(benchmark::State& state)
     double bare = 0;
     double open = 0;
     for (auto _ : state) {
-        double opening = cpuSeconds();
+        double opening = benchProcessCpuSeconds();
         {
             MusicDecoder decoder;
             std::string problem;
             benchmark::DoNotOptimize(decoder.open(bytes, &problem));
         }
-        open += cpuSeconds() - opening;
-        double start = cpuSeconds();
+        open += benchProcessCpuSeconds() - opening;
+        double start = benchProcessCpuSeconds();
         benchmark::DoNotOptimize(decodeWithPlayerDecoder(bytes));
-        double middle = cpuSeconds();
+        double middle = benchProcessCpuSeconds();
         benchmark::DoNotOptimize(decodeWithBareLibrary(path));
         ours += middle - start;
-        bare += cpuSeconds() - middle;
+        bare += benchProcessCpuSeconds() - middle;
     }
     double music = kSeconds * double(state.iterations());
     state.counters["cpu_s_per_music_s"] = ours / music;
@@ -186,7 +173,7 @@ void BM_PositionDrift(benchmark::State& state)
         // the output takes.
         counter->setRunning(true);
         int64_t consumedAtStart = consumed.load();
-        double start = wallSeconds();
+        double start = benchWallSeconds();
         PlayMusic(0);
         double worst = 0;
         double worstRaw = 0;
@@ -196,9 +183,9 @@ void BM_PositionDrift(benchmark::State& state)
         double lastRawError = 0;
         bool settled = false;
         // A frame loop at 60 Hz, as the demo player asks.
-        while (wallSeconds() - start < seconds) {
+        while (benchWallSeconds() - start < seconds) {
             std::this_thread::sleep_for(std::chrono::microseconds(16667));
-            double now = wallSeconds();
+            double now = benchWallSeconds();
             double elapsed = (now - start) * 1000.0;
             double error = GetMusicPosition(0) - elapsed;
             double rawError = double(consumed.load() - consumedAtStart) * 1000.0 / kAudioRate - elapsed;

@@ -5,6 +5,7 @@
 // screenshot frame is reported beside it as capture_over_sync.
 // Needs a display: run under xvfb-run -a.
 
+#include "bench/support/BenchClock.h"
 #include "engine/Engine.h"
 #include "engine/FrameCapture.h"
 
@@ -16,16 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
 
 bool setUpScene()
 {
@@ -64,22 +56,22 @@ void BM_SyncAgainstBareFrame(benchmark::State& state)
     bool rawFirst = true; // alternate so neither pays for the other's leftovers
     for (auto _ : state) {
         deviceRun();
-        auto t0 = Clock::now();
+        double t0 = benchWallSeconds();
         if (rawFirst)
             rawFrame();
         else
             Sync();
-        auto t1 = Clock::now();
+        double t1 = benchWallSeconds();
         if (rawFirst)
             Sync();
         else
             rawFrame();
-        auto t2 = Clock::now();
+        double t2 = benchWallSeconds();
         veCaptureFrame(frame);
-        auto t3 = Clock::now();
-        raw += seconds(rawFirst ? t0 : t1, rawFirst ? t1 : t2);
-        sync += seconds(rawFirst ? t1 : t0, rawFirst ? t2 : t1);
-        capture += seconds(t2, t3);
+        double t3 = benchWallSeconds();
+        raw += (rawFirst ? t1 : t2) - (rawFirst ? t0 : t1);
+        sync += (rawFirst ? t2 : t1) - (rawFirst ? t1 : t0);
+        capture += t3 - t2;
         rawFirst = !rawFirst;
     }
     state.counters["sync_over_raw"] = sync / raw;

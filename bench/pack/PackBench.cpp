@@ -10,13 +10,13 @@
 // the two sides alternate inside every iteration so that the machine's load
 // falls on both alike.
 
+#include "bench/support/BenchClock.h"
 #include "fs/FileLayer.h"
 #include "pack/PackArchive.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,12 +39,6 @@ double cpuSeconds(int who)
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 constexpr std::uint64_t SET_BYTES = std::uint64_t(50) << 20;
@@ -124,14 +118,14 @@ void BM_PackVersusZip6(benchmark::State& state)
     for (auto _ : state) {
         fs::remove(zipOut);
         const double c0 = cpuSeconds(RUSAGE_CHILDREN);
-        const double t0 = now();
+        const double t0 = benchWallSeconds();
         if (!shell("cd '" + set.root + "' && zip -6 -q -r zip6.zip set"))
             state.SkipWithError("zip -6 failed (is zip installed?)");
-        const double t1 = now();
+        const double t1 = benchWallSeconds();
         const double c1 = cpuSeconds(RUSAGE_SELF);
         if (vePackWrite(set.list, packOut, nullptr, nullptr) != 0)
             state.SkipWithError("the pack writer failed");
-        const double t2 = now();
+        const double t2 = benchWallSeconds();
         packCpu += cpuSeconds(RUSAGE_SELF) - c1;
         zipCpu += cpuSeconds(RUSAGE_CHILDREN) - c0;
         zipSeconds += t1 - t0;
@@ -179,10 +173,10 @@ void BM_ReadMountedVersusUnzip(benchmark::State& state)
     double unzipSeconds = 0, mountSeconds = 0;
     std::uint64_t readBytes = 0;
     for (auto _ : state) {
-        const double t0 = now();
+        const double t0 = benchWallSeconds();
         if (!shell("unzip -p '" + archive + "' > /dev/null"))
             state.SkipWithError("unzip -p failed (is unzip installed?)");
-        const double t1 = now();
+        const double t1 = benchWallSeconds();
         // The archive bytes as a packed program holds them: mounted from
         // memory, then every entry read through the file layer.
         if (mountZipMemory(bytes.data(), bytes.size()) != 0)
@@ -196,7 +190,7 @@ void BM_ReadMountedVersusUnzip(benchmark::State& state)
             }
             readBytes += data->size();
         }
-        const double t2 = now();
+        const double t2 = benchWallSeconds();
         unzipSeconds += t1 - t0;
         mountSeconds += t2 - t1;
     }

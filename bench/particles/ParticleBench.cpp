@@ -6,13 +6,13 @@
 // device clock, which the bench holds still; the list it registers into only
 // grows by one pointer per step, so it is left alone.
 
+#include "bench/support/BenchClock.h"
 #include "particles/CVeFxEmitter.h"
 #include "particles/FxRandom.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
-#include <time.h>
 #include <memory>
 #include <vector>
 
@@ -23,14 +23,6 @@ constexpr int PER_SYSTEM = 12000;
 constexpr unsigned LIFE_MS = 2000;
 constexpr unsigned STEP_MS = 16;
 constexpr unsigned PER_SECOND = PER_SYSTEM * 1000 / LIFE_MS;
-
-// This thread's CPU time: other work on a shared machine does not count.
-double cpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 void BM_EmitterAgainstIrrlicht(benchmark::State& state)
 {
@@ -88,12 +80,12 @@ void BM_EmitterAgainstIrrlicht(benchmark::State& state)
     double veSteps = 0;
     for (auto _ : state) {
         now += STEP_MS;
-        const double t0 = cpuSeconds();
+        const double t0 = benchThreadCpuSeconds();
         for (auto& e : veSystems)
             e->update(now);
-        const double t1 = cpuSeconds();
+        const double t1 = benchThreadCpuSeconds();
         stepIrrlicht(now);
-        const double t2 = cpuSeconds();
+        const double t2 = benchThreadCpuSeconds();
         veTime += t1 - t0;
         irrTime += t2 - t1;
         for (auto& e : veSystems)

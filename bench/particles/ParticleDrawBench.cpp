@@ -8,6 +8,7 @@
 // Needs a display: run under tools/with-xvfb.sh.
 
 #include "app/EngineLink.h"
+#include "bench/support/BenchClock.h"
 #include "engine/Engine.h"
 #include "engine/EngineContext.h"
 #include "particles/CVeGlParticleSystemSceneNode.h"
@@ -21,12 +22,10 @@
 #include <irrlicht.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int PER_EMITTER = 12500;
 
 bool g_ready = false;
@@ -76,11 +75,11 @@ double frameSeconds(int frames)
     for (int i = 0; i < 3; ++i)
         Sync();
     veGlFinish();
-    const auto t0 = Clock::now();
+    const double t0 = benchWallSeconds();
     for (int i = 0; i < frames; ++i)
         Sync();
     veGlFinish();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / frames;
+    return (benchWallSeconds() - t0) / frames;
 }
 
 void BM_DrawInstancedAgainstQuadList(benchmark::State& state)

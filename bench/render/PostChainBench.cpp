@@ -9,6 +9,7 @@
 // Needs a display: run under xvfb-run -a.
 
 #include "app/EngineLink.h"
+#include "bench/support/BenchClock.h"
 #include "engine/Engine.h"
 #include "engine/EngineHooks.h"
 #include "mesh/CVeObjects.h"
@@ -26,22 +27,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 
-#include <sys/resource.h>
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double processSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 SVeSurfaceRecord surface(const char* name, float r, float g, float b, float luminosity, float glow)
 {
@@ -179,11 +168,11 @@ void BM_PostChainSteps(benchmark::State& state)
             allOff();
             kConfigs[i].set();
             deviceRun();
-            const auto t0 = Clock::now();
-            const double c0 = processSeconds();
+            const double t0 = benchWallSeconds();
+            const double c0 = benchProcessCpuSeconds();
             Sync();
-            seconds[i] += std::chrono::duration<double>(Clock::now() - t0).count();
-            cpuSeconds[i] += processSeconds() - c0;
+            seconds[i] += benchWallSeconds() - t0;
+            cpuSeconds[i] += benchProcessCpuSeconds() - c0;
         }
         start = (start + 1) % kConfigCount;
     }

@@ -12,6 +12,7 @@
 // Needs a display: run under xvfb-run -a.
 
 #include "app/EngineLink.h"
+#include "bench/support/BenchClock.h"
 #include "engine/Engine.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
@@ -26,30 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
-#include <sys/resource.h>
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kMeshes = 50;
 constexpr int kLights = 50;
 constexpr int kForwardLights = 8;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double processSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 bool setUpScene()
 {
@@ -123,15 +108,15 @@ void BM_LightPrePassAgainstForward(benchmark::State& state)
         for (int k = 0; k < 2; ++k) {
             const bool doLpp = (k == 0) == lppFirst;
             showLights(doLpp ? kLights : kForwardLights);
-            const double c0 = processSeconds();
-            const auto t0 = Clock::now();
+            const double c0 = benchProcessCpuSeconds();
+            const double t0 = benchWallSeconds();
             if (doLpp)
                 Sync();
             else
                 forwardFrame();
-            const auto t1 = Clock::now();
-            (doLpp ? lpp : forward) += seconds(t0, t1);
-            (doLpp ? lppCpu : forwardCpu) += processSeconds() - c0;
+            const double t1 = benchWallSeconds();
+            (doLpp ? lpp : forward) += t1 - t0;
+            (doLpp ? lppCpu : forwardCpu) += benchProcessCpuSeconds() - c0;
         }
         lppFirst = !lppFirst;
     }

@@ -10,6 +10,7 @@
 // measured in the same run), and what the partial update kept and reloaded.
 // Needs a display: run under xvfb-run -a.
 
+#include "bench/support/BenchClock.h"
 #include "engine/Engine.h"
 #include "scene/SceneInstances.h"
 #include "scene/SceneText.h"
@@ -19,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,11 +28,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-double ms(Clock::time_point a, Clock::time_point b)
+// Milliseconds since `start`, a time read from benchWallSeconds().
+double msSince(double start)
 {
-    return std::chrono::duration<double, std::milli>(b - a).count();
+    return 1000.0 * (benchWallSeconds() - start);
 }
 
 std::string sceneText(float red57)
@@ -97,10 +97,10 @@ void BM_LiveUpdateToScreen(benchmark::State& state)
         // A plain frame of this viewer, for scale.
         for (int i = 0; i < 20; ++i)
             viewer.step();
-        const auto f0 = Clock::now();
+        const double f0 = benchWallSeconds();
         for (int i = 0; i < 100; ++i)
             viewer.step();
-        const double frameMs = ms(f0, Clock::now()) / 100;
+        const double frameMs = msSince(f0) / 100;
 
         double total = 0, worst = 0;
         int kept = 0, reloaded = 0, n = 0;
@@ -109,10 +109,10 @@ void BM_LiveUpdateToScreen(benchmark::State& state)
             red = red > 0.5f ? 0.2f : 0.8f;
             const int before = viewer.updates();
             writeScene(path, red);
-            const auto written = Clock::now();
-            while (viewer.updates() == before && ms(written, Clock::now()) < 5000)
+            const double written = benchWallSeconds();
+            while (viewer.updates() == before && msSince(written) < 5000)
                 viewer.step(); // the step that applies the update also presents it
-            const double latency = ms(written, Clock::now());
+            const double latency = msSince(written);
             total += latency;
             worst = std::max(worst, latency);
             kept += lastSceneUpdateReport().objectsKept;

@@ -2,29 +2,18 @@
 // frame of scene queries against the 60 Hz frame budget and against a plain
 // interpolation of the same number of values from an array.
 
+#include "bench/support/BenchClock.h"
 #include "scene/SceneQueries.h"
 #include "scene/SceneReader.h"
 #include "scene/SceneWriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Time this thread spent on the CPU: the machine is shared, so wall time
-// would count other processes' turns.
-struct Clock {
-    static double now()
-    {
-        timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
-};
 
 // Channels in the runs and sample blocks an exporter writes: moving stretches
 // as VDAT, held stretches as VRUN.
@@ -208,20 +197,20 @@ void BM_OpenLargeSceneVersusCopy(benchmark::State& state)
     const std::vector<unsigned char>& bytes = largeScene();
     double copySeconds = 0, openSeconds = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = benchThreadCpuSeconds();
         {
             std::vector<unsigned char> copy(bytes);
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
         }
-        const auto t1 = Clock::now();
+        const double t1 = benchThreadCpuSeconds();
         {
             auto scene = openSceneFromMemory(std::vector<unsigned char>(bytes), "bench.vorn");
             if (!scene)
                 state.SkipWithError("the bench scene does not open");
             benchmark::DoNotOptimize(scene.get());
         }
-        const auto t2 = Clock::now();
+        const double t2 = benchThreadCpuSeconds();
         copySeconds += (t1 - t0);
         openSeconds += (t2 - t1);
     }
@@ -251,9 +240,9 @@ void BM_FrameOf500Objects(benchmark::State& state)
         t += 16.6667;
         if (t > 60000)
             t = 0;
-        const auto t0 = Clock::now();
+        const double t0 = benchThreadCpuSeconds();
         benchmark::DoNotOptimize(frameQueries(*scene, t));
-        const auto t1 = Clock::now();
+        const double t1 = benchThreadCpuSeconds();
         const double f = t * 0.03;
         const size_t f0 = size_t(f);
         const float w = float(f - double(f0));
@@ -261,7 +250,7 @@ void BM_FrameOf500Objects(benchmark::State& state)
         for (size_t v = 0; v < values; ++v)
             sum += plain[v * 2000 + f0] * (1 - w) + plain[v * 2000 + f0 + 1] * w;
         benchmark::DoNotOptimize(sum);
-        const auto t2 = Clock::now();
+        const double t2 = benchThreadCpuSeconds();
         querySeconds += (t1 - t0);
         plainSeconds += (t2 - t1);
     }

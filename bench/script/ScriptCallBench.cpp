@@ -9,6 +9,7 @@
 #include "script/ScriptHost.h"
 
 #include "app/EngineLink.h"
+#include "bench/support/BenchClock.h"
 #include "engine/Engine.h"
 #include "engine/SetupParams.h"
 #include "render/CVeDraw2D.h"
@@ -17,18 +18,8 @@
 
 #include <lua.hpp>
 
-#include <time.h>
-
 namespace {
 
-// Thread CPU time: the loops never wait, and on a shared machine wall time
-// mostly measures the other processes.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 constexpr int kCalls = 100000;
 
 int bareTextAlpha(lua_State* L)
@@ -41,9 +32,9 @@ int bareTextAlpha(lua_State* L)
 double runLoop(lua_State* L, const char* function)
 {
     lua_getglobal(L, function);
-    const double t0 = cpuSeconds();
+    const double t0 = benchThreadCpuSeconds();
     lua_call(L, 0, 0);
-    return cpuSeconds() - t0;
+    return benchThreadCpuSeconds() - t0;
 }
 
 void BM_GetterAgainstBareFunction(benchmark::State& state)

@@ -5,6 +5,7 @@
 // constants of the same sizes to the same services. Both are timed in the
 // same run; the ratio is the callback's overhead per material.
 
+#include "bench/support/BenchClock.h"
 #include "engine/IdTable.h"
 #include "render/CVeLights.h"
 #include "render/CVeShaderLightSource.h"
@@ -19,7 +20,6 @@
 #include <irrlicht.h>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -153,14 +153,6 @@ Fixture& fixture()
     return f;
 }
 
-// This thread's CPU time: other work on a shared machine does not count.
-double threadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
 // One frame's worth of materials.
 constexpr int kMaterials = 200;
 
@@ -177,16 +169,16 @@ void BM_CallbackPerMaterial(benchmark::State& state)
 
     double callbackTime = 0, bareTime = 0;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = benchThreadCpuSeconds();
         for (int m = 0; m < kMaterials; ++m) {
             f.callback->OnSetMaterial(f.materials[m & 1]);
             f.callback->OnSetConstants(&services, 0);
         }
-        const double t1 = threadSeconds();
+        const double t1 = benchThreadCpuSeconds();
         for (int m = 0; m < kMaterials; ++m)
             for (int n : sizes)
                 services.setPixelShaderConstant("Constant", values, n);
-        const double t2 = threadSeconds();
+        const double t2 = benchThreadCpuSeconds();
         callbackTime += t1 - t0;
         bareTime += t2 - t1;
     }

@@ -2,13 +2,13 @@
 // cache hit after a restart), and how often a warm run reaches the
 // translator (it must not).
 
+#include "bench/support/BenchClock.h"
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/HlslTranslator.h"
 
 #include <benchmark/benchmark.h>
 #include <irrlicht.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,21 +202,20 @@ BENCHMARK(BM_WarmCacheHit)->Unit(benchmark::kMillisecond);
 // Both paths timed in one run, reported as cold / warm.
 void BM_ColdOverWarm(benchmark::State& state)
 {
-    using clock = std::chrono::steady_clock;
     Fixture& f = fixture();
     double cold = 0, warm = 0;
     long warmTranslations = 0;
     for (auto _ : state) {
         f.clearCache();
-        auto t0 = clock::now();
+        double t0 = benchWallSeconds();
         f.runProgram();
-        auto t1 = clock::now();
+        double t1 = benchWallSeconds();
         long before = hlslTranslatorInvocations();
         f.runProgram();
-        auto t2 = clock::now();
+        double t2 = benchWallSeconds();
         warmTranslations += hlslTranslatorInvocations() - before;
-        cold += std::chrono::duration<double>(t1 - t0).count();
-        warm += std::chrono::duration<double>(t2 - t1).count();
+        cold += t1 - t0;
+        warm += t2 - t1;
     }
     state.counters["cold_ms"] = 1000.0 * cold / double(state.iterations());
     state.counters["warm_ms"] = 1000.0 * warm / double(state.iterations());

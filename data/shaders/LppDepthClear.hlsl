@@ -5,17 +5,7 @@
 //function pixelMain : ps_main
 //[VORN_END]
 
-struct VSOut {
-    float4 pos : POSITION;
-};
-
-// The screen quad comes in clip space already.
-VSOut vs_main(float4 pos : POSITION)
-{
-    VSOut o;
-    o.pos = float4(pos.xy, 0.0, 1.0);
-    return o;
-}
+#include "ScreenQuadVS.hlsl"
 
 struct PSOut {
     float4 normal : COLOR0;

@@ -24,6 +24,8 @@ sampler2D GlossinessMap : register(s1);
 sampler2D GlossinessMap : register(s0);
 #endif
 
+#include "NormalMap.hlsl"
+
 struct VSOut {
     float4 pos : POSITION;
     float2 uv : TEXCOORD0;
@@ -63,8 +65,7 @@ PSOut ps_main(VSOut i)
 {
     float3 n = normalize(i.normal);
 #ifdef USE_TEX_NORMAL
-    float3 t = tex2D(NormalMap, i.uv).xyz * 2.0 - 1.0;
-    n = normalize(t.x * normalize(i.tangent) + t.y * normalize(i.binormal) + t.z * n);
+    n = mappedNormal(tex2D(NormalMap, i.uv).xyz, i.tangent, i.binormal, n);
 #endif
     float gloss = Glossiness.x;
 #ifdef USE_TEX_GLOSSINESS

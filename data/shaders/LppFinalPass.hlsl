@@ -82,155 +82,54 @@ float4 Ambient;
 #define SLOT_LIGHTMAP (0)
 
 #if HAS_COLOR
-#if SLOT_COLORMAP == 0
-sampler2D ColorMap : register(s0);
-#elif SLOT_COLORMAP == 1
-sampler2D ColorMap : register(s1);
-#elif SLOT_COLORMAP == 2
-sampler2D ColorMap : register(s2);
-#elif SLOT_COLORMAP == 3
-sampler2D ColorMap : register(s3);
-#elif SLOT_COLORMAP == 4
-sampler2D ColorMap : register(s4);
-#elif SLOT_COLORMAP == 5
-sampler2D ColorMap : register(s5);
-#elif SLOT_COLORMAP == 6
-sampler2D ColorMap : register(s6);
-#elif SLOT_COLORMAP == 7
-sampler2D ColorMap : register(s7);
-#endif
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME ColorMap
+#define SAMPLER_SLOT SLOT_COLORMAP
+#include "SamplerSlot.hlsl"
 #endif
 #if HAS_LUMINOSITY
-#if SLOT_LUMINOSITYMAP == 0
-sampler2D LuminosityMap : register(s0);
-#elif SLOT_LUMINOSITYMAP == 1
-sampler2D LuminosityMap : register(s1);
-#elif SLOT_LUMINOSITYMAP == 2
-sampler2D LuminosityMap : register(s2);
-#elif SLOT_LUMINOSITYMAP == 3
-sampler2D LuminosityMap : register(s3);
-#elif SLOT_LUMINOSITYMAP == 4
-sampler2D LuminosityMap : register(s4);
-#elif SLOT_LUMINOSITYMAP == 5
-sampler2D LuminosityMap : register(s5);
-#elif SLOT_LUMINOSITYMAP == 6
-sampler2D LuminosityMap : register(s6);
-#elif SLOT_LUMINOSITYMAP == 7
-sampler2D LuminosityMap : register(s7);
-#endif
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME LuminosityMap
+#define SAMPLER_SLOT SLOT_LUMINOSITYMAP
+#include "SamplerSlot.hlsl"
 #endif
 #if HAS_DIFFUSE
-#if SLOT_DIFFUSEMAP == 0
-sampler2D DiffuseMap : register(s0);
-#elif SLOT_DIFFUSEMAP == 1
-sampler2D DiffuseMap : register(s1);
-#elif SLOT_DIFFUSEMAP == 2
-sampler2D DiffuseMap : register(s2);
-#elif SLOT_DIFFUSEMAP == 3
-sampler2D DiffuseMap : register(s3);
-#elif SLOT_DIFFUSEMAP == 4
-sampler2D DiffuseMap : register(s4);
-#elif SLOT_DIFFUSEMAP == 5
-sampler2D DiffuseMap : register(s5);
-#elif SLOT_DIFFUSEMAP == 6
-sampler2D DiffuseMap : register(s6);
-#elif SLOT_DIFFUSEMAP == 7
-sampler2D DiffuseMap : register(s7);
-#endif
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME DiffuseMap
+#define SAMPLER_SLOT SLOT_DIFFUSEMAP
+#include "SamplerSlot.hlsl"
 #endif
 #if HAS_SPECULAR
-#if SLOT_SPECULARMAP == 0
-sampler2D SpecularMap : register(s0);
-#elif SLOT_SPECULARMAP == 1
-sampler2D SpecularMap : register(s1);
-#elif SLOT_SPECULARMAP == 2
-sampler2D SpecularMap : register(s2);
-#elif SLOT_SPECULARMAP == 3
-sampler2D SpecularMap : register(s3);
-#elif SLOT_SPECULARMAP == 4
-sampler2D SpecularMap : register(s4);
-#elif SLOT_SPECULARMAP == 5
-sampler2D SpecularMap : register(s5);
-#elif SLOT_SPECULARMAP == 6
-sampler2D SpecularMap : register(s6);
-#elif SLOT_SPECULARMAP == 7
-sampler2D SpecularMap : register(s7);
-#endif
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME SpecularMap
+#define SAMPLER_SLOT SLOT_SPECULARMAP
+#include "SamplerSlot.hlsl"
 #endif
 #if HAS_REFLECIMG
-#if SLOT_REFLECTIONMAP == 0
-REFLECTION_SAMPLER ReflectionMap : register(s0);
-#elif SLOT_REFLECTIONMAP == 1
-REFLECTION_SAMPLER ReflectionMap : register(s1);
-#elif SLOT_REFLECTIONMAP == 2
-REFLECTION_SAMPLER ReflectionMap : register(s2);
-#elif SLOT_REFLECTIONMAP == 3
-REFLECTION_SAMPLER ReflectionMap : register(s3);
-#elif SLOT_REFLECTIONMAP == 4
-REFLECTION_SAMPLER ReflectionMap : register(s4);
-#elif SLOT_REFLECTIONMAP == 5
-REFLECTION_SAMPLER ReflectionMap : register(s5);
-#elif SLOT_REFLECTIONMAP == 6
-REFLECTION_SAMPLER ReflectionMap : register(s6);
-#elif SLOT_REFLECTIONMAP == 7
-REFLECTION_SAMPLER ReflectionMap : register(s7);
-#endif
+#define SAMPLER_TYPE REFLECTION_SAMPLER
+#define SAMPLER_NAME ReflectionMap
+#define SAMPLER_SLOT SLOT_REFLECTIONMAP
+#include "SamplerSlot.hlsl"
 #endif
 #if HAS_REFLECTIVITY
-#if SLOT_REFLECTIVITYMAP == 0
-sampler2D ReflectivityMap : register(s0);
-#elif SLOT_REFLECTIVITYMAP == 1
-sampler2D ReflectivityMap : register(s1);
-#elif SLOT_REFLECTIVITYMAP == 2
-sampler2D ReflectivityMap : register(s2);
-#elif SLOT_REFLECTIVITYMAP == 3
-sampler2D ReflectivityMap : register(s3);
-#elif SLOT_REFLECTIVITYMAP == 4
-sampler2D ReflectivityMap : register(s4);
-#elif SLOT_REFLECTIVITYMAP == 5
-sampler2D ReflectivityMap : register(s5);
-#elif SLOT_REFLECTIVITYMAP == 6
-sampler2D ReflectivityMap : register(s6);
-#elif SLOT_REFLECTIVITYMAP == 7
-sampler2D ReflectivityMap : register(s7);
-#endif
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME ReflectivityMap
+#define SAMPLER_SLOT SLOT_REFLECTIVITYMAP
+#include "SamplerSlot.hlsl"
 #endif
 #if HAS_NORMAL
-#if SLOT_NORMALMAP == 0
-sampler2D NormalMap : register(s0);
-#elif SLOT_NORMALMAP == 1
-sampler2D NormalMap : register(s1);
-#elif SLOT_NORMALMAP == 2
-sampler2D NormalMap : register(s2);
-#elif SLOT_NORMALMAP == 3
-sampler2D NormalMap : register(s3);
-#elif SLOT_NORMALMAP == 4
-sampler2D NormalMap : register(s4);
-#elif SLOT_NORMALMAP == 5
-sampler2D NormalMap : register(s5);
-#elif SLOT_NORMALMAP == 6
-sampler2D NormalMap : register(s6);
-#elif SLOT_NORMALMAP == 7
-sampler2D NormalMap : register(s7);
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME NormalMap
+#define SAMPLER_SLOT SLOT_NORMALMAP
+#include "SamplerSlot.hlsl"
 #endif
-#endif
-#if SLOT_LIGHTMAP == 0
-sampler2D LightMap : register(s0);
-#elif SLOT_LIGHTMAP == 1
-sampler2D LightMap : register(s1);
-#elif SLOT_LIGHTMAP == 2
-sampler2D LightMap : register(s2);
-#elif SLOT_LIGHTMAP == 3
-sampler2D LightMap : register(s3);
-#elif SLOT_LIGHTMAP == 4
-sampler2D LightMap : register(s4);
-#elif SLOT_LIGHTMAP == 5
-sampler2D LightMap : register(s5);
-#elif SLOT_LIGHTMAP == 6
-sampler2D LightMap : register(s6);
-#elif SLOT_LIGHTMAP == 7
-sampler2D LightMap : register(s7);
-#endif
+#define SAMPLER_TYPE sampler2D
+#define SAMPLER_NAME LightMap
+#define SAMPLER_SLOT SLOT_LIGHTMAP
+#include "SamplerSlot.hlsl"
+
+#include "SurfaceMaps.hlsl"
+#include "NormalMap.hlsl"
 
 struct VSOut {
     float4 pos : POSITION;
@@ -287,10 +186,7 @@ PSOut ps_main(VSOut i)
     // Render-target rows run bottom-up here, as clip-space y does.
     float4 light = tex2D(LightMap, ndc * 0.5 + 0.5);
 
-    float3 colour = BaseColor;
-#if HAS_COLOR
-    colour *= tex2D(ColorMap, i.uv).rgb;
-#endif
+    float3 colour = surfaceColour(i.uv);
     float3 luminosity = Luminosity.xxx;
 #if HAS_LUMINOSITY
 #ifdef USE_UV2INTEX2
@@ -299,21 +195,14 @@ PSOut ps_main(VSOut i)
     luminosity *= tex2D(LuminosityMap, i.uv).rgb;
 #endif
 #endif
-    float diffuse = Diffuse.x;
-#if HAS_DIFFUSE
-    diffuse *= tex2D(DiffuseMap, i.uv).r;
-#endif
-    float specular = Specularity.x;
-#if HAS_SPECULAR
-    specular *= tex2D(SpecularMap, i.uv).r;
-#endif
+    float diffuse = surfaceDiffuse(i.uv);
+    float specular = surfaceSpecular(i.uv);
     float3 result = colour * (Ambient.rgb + light.rgb * diffuse + luminosity) + light.aaa * specular;
 
 #if HAS_REFLECIMG
     float3 n = normalize(i.normal);
 #if HAS_NORMAL
-    float3 t = tex2D(NormalMap, i.uv).xyz * 2.0 - 1.0;
-    n = normalize(t.x * normalize(i.tangent) + t.y * normalize(i.binormal) + t.z * n);
+    n = mappedNormal(tex2D(NormalMap, i.uv).xyz, i.tangent, i.binormal, n);
 #endif
     float3 r = reflect(normalize(i.viewPos), n);
 #ifdef USE_TEX_REFLECCUBE

@@ -31,18 +31,8 @@ sampler2D ShadowMap : register(s2);
 sampler2D RandRot : register(s3);
 #endif
 
-struct VSOut {
-    float4 pos : POSITION;
-    float4 clip : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION)
-{
-    VSOut o;
-    o.pos = mul(pos, WorldViewProjection);
-    o.clip = o.pos;
-    return o;
-}
+#include "LppClipVS.hlsl"
+#include "LightFalloff.hlsl"
 
 #ifdef USE_SHADOW
 // Filter radius in shadow-map texels.
@@ -107,14 +97,13 @@ float4 ps_main(VSOut i) : COLOR0
     float3 l = -normalize(LightDirection);
 #else
     float3 d = LightPosition - p;
-    attenuation = saturate(1.0 - dot(d, d) * InvLightRadiusSqr);
+    attenuation = rangeFalloff(d, InvLightRadiusSqr);
     // Most of a light volume's pixels lie outside the light's reach.
     if (attenuation <= 0.0)
         return float4(0.0, 0.0, 0.0, 0.0);
     float3 l = normalize(d);
 #ifdef USE_SPOTLIGHT
-    float c = dot(-l, normalize(LightDirection));
-    attenuation *= saturate((c - SpotlightAngles.y) / max(SpotlightAngles.x - SpotlightAngles.y, 0.0001));
+    attenuation *= coneFalloff(-l, LightDirection, SpotlightAngles);
 #endif
 #endif
     float4 nt = tex2D(NormalMap, uv);

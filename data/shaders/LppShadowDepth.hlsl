@@ -8,18 +8,7 @@
 
 float4x4 WorldViewProjection;
 
-struct VSOut {
-    float4 pos : POSITION;
-    float4 clip : TEXCOORD0;
-};
-
-VSOut vs_main(float4 pos : POSITION)
-{
-    VSOut o;
-    o.pos = mul(pos, WorldViewProjection);
-    o.clip = o.pos;
-    return o;
-}
+#include "LppClipVS.hlsl"
 
 float4 ps_main(VSOut i) : COLOR0
 {

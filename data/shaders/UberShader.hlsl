@@ -70,6 +70,9 @@ samplerCUBE ReflectionCube : register(s4);
 sampler2D ReflectionMap : register(s4);
 #endif
 
+#include "SurfaceMaps.hlsl"
+#include "LightFalloff.hlsl"
+
 struct VSOut {
     float4 pos : POSITION;
     float2 uv : TEXCOORD0;
@@ -97,11 +100,10 @@ void addLight(int i, float3 n, float3 p, float3 v, inout float3 diffuse, inout f
         toLight = -l.LightDirection;
     } else {
         float3 d = l.LightPosition - p;
-        attenuation = saturate(1.0 - dot(d, d) * l.InvLightRadiusSqr);
+        attenuation = rangeFalloff(d, l.InvLightRadiusSqr);
         toLight = normalize(d);
         if (float(i) >= LightsIni.LightSpotsIni) {
-            float c = dot(-toLight, normalize(l.LightDirection));
-            attenuation *= saturate((c - l.SpotlightAngles.y) / max(l.SpotlightAngles.x - l.SpotlightAngles.y, 0.0001));
+            attenuation *= coneFalloff(-toLight, l.LightDirection, l.SpotlightAngles);
         }
     }
     float lambert = saturate(dot(n, toLight));
@@ -116,19 +118,9 @@ float4 ps_main(VSOut i) : COLOR0
     float3 eye = ViewInverse[3].xyz;
     float3 v = normalize(eye - i.worldPos);
 
-    float3 colour = BaseColor;
-#ifdef USE_TEX_COLOR
-    float4 texel = tex2D(ColorMap, i.uv);
-    colour *= texel.rgb;
-#endif
-    float diffuseAmount = Diffuse.x;
-#ifdef USE_TEX_DIFFUSE
-    diffuseAmount *= tex2D(DiffuseMap, i.uv).r;
-#endif
-    float specularAmount = Specularity.x;
-#ifdef USE_TEX_SPECULAR
-    specularAmount *= tex2D(SpecularMap, i.uv).r;
-#endif
+    float3 colour = surfaceColour(i.uv);
+    float diffuseAmount = surfaceDiffuse(i.uv);
+    float specularAmount = surfaceSpecular(i.uv);
 
     float3 diffuse = float3(0.0, 0.0, 0.0);
     float3 specular = float3(0.0, 0.0, 0.0);

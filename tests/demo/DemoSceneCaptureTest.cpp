@@ -63,11 +63,13 @@ TEST_F(DemoSceneCapture, FrameKShowsTheSceneAtKOverFps)
     for (const auto& entry : fs::directory_iterator(options.captureTarget))
         count += entry.path().extension() == ".png";
     EXPECT_EQ(count, 60);
-    EXPECT_TRUE(matchesReference(frame(0), "demo", "orbit_frame_0", 8, 0.01));
+    EXPECT_TRUE(matchesReference(frame(0), "demo", "orbit_frame_0"));
     RgbaImage captured = frame(45);
-    EXPECT_TRUE(matchesReference(captured, "demo", "orbit_frame_45", 8, 0.01));
+    EXPECT_TRUE(matchesReference(captured, "demo", "orbit_frame_45"));
 
-    // The same scene drawn directly at 45 / 30 s gives the same picture.
+    // The same scene drawn directly at 45 / 30 s gives the same picture, to
+    // the last bit: a frame depends on its time alone, not on how it was
+    // reached nor on the run.
     const std::string scene = (kExample / "scenes" / "orbit.vorn").string();
     ASSERT_EQ(loadScene(scene.c_str(), 0, 1, 0, 0, 0, false, (kExample / "scenes").string().c_str(), false), 0);
     veSetCameraRange(0.5f, 400.0f);
@@ -75,8 +77,8 @@ TEST_F(DemoSceneCapture, FrameKShowsTheSceneAtKOverFps)
     setSceneTime(0, 1500);
     const RgbaImage drawn = rigScreenshot();
     ASSERT_EQ(drawn.pixels.size(), captured.pixels.size());
-    const ImageComparison same = compareImages(drawn, captured, 8, 0.01);
-    EXPECT_TRUE(same.match) << same.differingPixels << " pixels differ";
+    const ImageComparison same = compareImages(drawn, captured, 0, 0.0);
+    EXPECT_TRUE(same.match) << same.differingPixels << " pixels differ, by up to " << same.maxChannelDifference;
     deleteScene(0);
 }
 

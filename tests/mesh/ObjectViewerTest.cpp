@@ -149,6 +149,42 @@ TEST_F(ObjectViewer, FramesAnObjectByItsLargestExtent)
     viewer.finish();
 }
 
+// Flat objects lying along the view show their face, not their edge: a
+// ground plane tilted toward the camera as if seen from above, a sign that
+// faces sideways turned to face the camera, each by the side its normals
+// point to.
+TEST_F(ObjectViewer, TurnsAFlatObjectSeenEdgeOnToShowItsFace)
+{
+    struct Case {
+        const char* name;
+        const char* vertices;
+        const char* normal;
+        core::vector3df rotation;
+    };
+    const Case cases[] = {
+        {"ground", "-5;0;-5;, 5;0;-5;, 5;0;5;, -5;0;5;", "0;1;0;", {-30, 0, 0}},
+        {"sign", "0;-5;1;, 0;-5;-1;, 0;5;-1;, 0;5;1;", "-1;0;0;", {0, -90, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = baseFolder() + c.name + ".x";
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "xof 0303txt 0032\nMesh %s {\n 4;\n %s;\n 2;\n 3;0,2,1;, 3;0,3,2;;\n"
+                        " MeshNormals {\n  1;\n  %s;\n  2;\n  3;0,0,0;, 3;0,0,0;;\n }\n}\n",
+                     c.name, c.vertices, c.normal);
+        std::fclose(f);
+        CVeObjectViewer viewer;
+        ASSERT_EQ(viewer.start(path), 0) << c.name;
+        EXPECT_EQ(veObjects()->find(1)->node->getRotation(), c.rotation) << c.name;
+        const RgbaImage picture = stepAndCapture(viewer);
+        const unsigned char* p = &picture.pixels[size_t((picture.height / 2 * picture.width + picture.width / 2) * 4)];
+        EXPECT_NE(int(p[0]) << 16 | int(p[1]) << 8 | int(p[2]), 0x113366) << c.name << ": the middle shows the backdrop";
+        if (std::string(c.name) == "ground")
+            EXPECT_TRUE(matchesReference(picture, "mesh", "viewer_ground_plane"));
+        viewer.finish();
+    }
+}
+
 TEST_F(ObjectViewer, LeftDragTurnsAndTheWheelMovesTheCamera)
 {
     CVeObjectViewer viewer;

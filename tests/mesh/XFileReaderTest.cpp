@@ -1,7 +1,9 @@
 // The .x reader on files of our own making, each in text, binary and
 // compressed form, and on damaged ones.
+#include "base/Reporter.h"
 #include "mesh/CVeXMeshLoader.h"
 #include "mesh/XFileReader.h"
+#include "services/ThreadPoolMgr.h"
 #include "tests/mesh/XFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,13 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace irr;
 
@@ -523,6 +532,321 @@ TEST_F(XReader, MaterialListsKeepEveryMaterialOrAreRefused)
     SVeXFile x;
     std::string problem;
     EXPECT_FALSE(veReadXFile(reinterpret_cast<const unsigned char*>(named.data()), named.size(), x, problem));
+}
+
+
+// Everything the reader took from a file, as text, floats exactly.
+std::string contents(const SVeXFile& x)
+{
+    std::string out;
+    char item[64];
+    auto floats = [&](const float* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(item, sizeof item, " %a", double(v[i]));
+            out += item;
+        }
+        out += "\n";
+    };
+    auto ints = [&](const uint32_t* v, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            out += " " + std::to_string(v[i]);
+        out += "\n";
+    };
+    for (const SVeXFrame& f : x.frames) {
+        out += "frame " + f.name + " " + std::to_string(f.parent);
+        floats(f.matrix, 16);
+    }
+    for (const SVeXMesh& m : x.meshes) {
+        out += "mesh " + m.name + " " + std::to_string(m.frame) + " " + std::to_string(m.vertexCount) + "\n";
+        floats(m.positions.data(), m.positions.size());
+        ints(m.faceCorners.data(), m.faceCorners.size());
+        ints(m.faceIndices.data(), m.faceIndices.size());
+        floats(m.normals.data(), m.normals.size());
+        ints(m.normalIndices.data(), m.normalIndices.size());
+        floats(m.vertexNormals.data(), m.vertexNormals.size());
+        floats(m.uv.data(), m.uv.size());
+        floats(m.uv2.data(), m.uv2.size());
+        ints(m.colours.data(), m.colours.size());
+        ints(m.faceMaterials.data(), m.faceMaterials.size());
+        for (const SVeXMaterial& mat : m.materials) {
+            out += "material " + mat.name + " " + mat.normalMap + " " + mat.effect;
+            for (const std::string& t : mat.textures)
+                out += " " + t;
+            floats(mat.diffuse, 4);
+        }
+        for (const SVeXSkin& skin : m.skins) {
+            out += "skin " + skin.frame;
+            ints(skin.vertices.data(), skin.vertices.size());
+            floats(skin.weights.data(), skin.weights.size());
+            floats(skin.offset, 16);
+        }
+    }
+    for (const std::string& set : x.animationSets)
+        out += "set " + set + "\n";
+    for (const SVeXAnimation& a : x.animations) {
+        out += "animation " + a.frame + "\n";
+        for (const auto* keys : {&a.rotations, &a.scales, &a.positions, &a.matrices})
+            for (const SVeXAnimation::Key& k : *keys) {
+                out += std::to_string(k.time);
+                floats(k.value, 16);
+            }
+    }
+    return out + "ticks " + std::to_string(x.ticksPerSecond) + "\n";
+}
+
+// Hands a file to the reader `step` bytes at a time, up to `stop` bytes
+// (the rest cannot be read). Bytes not handed out yet are digits and
+// braces meanwhile, and poisoned for the address sanitizer: a reader that
+// looked past them would read other numbers, or be caught.
+class DripFeed : public IVeXByteFeed {
+public:
+    DripFeed(const std::string& file, size_t step, size_t stop)
+        : file_(file), step_(step), stop_(std::min(stop, file.size())), bytes_(file.size() + 1)
+    {
+        for (size_t i = 0; i < bytes_.size(); ++i)
+            bytes_[i] = "97}"[i % 3];
+        handOut(std::min<size_t>(step, stop_));
+    }
+    ~DripFeed() { unpoison(0, bytes_.size()); }
+    const unsigned char* data() const { return bytes_.data(); }
+    size_t in() const { return in_; }
+
+    size_t waitBeyond(size_t have) override
+    {
+        EXPECT_EQ(have, in_); // asked only at the end of what is in
+        if (in_ < stop_)
+            handOut(std::min(in_ + step_, stop_));
+        return in_;
+    }
+
+private:
+    void handOut(size_t to)
+    {
+        unpoison(0, bytes_.size());
+        std::memcpy(bytes_.data() + in_, file_.data() + in_, to - in_);
+        in_ = to;
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(bytes_.data() + in_, bytes_.size() - in_);
+#endif
+    }
+    void unpoison([[maybe_unused]] size_t from, [[maybe_unused]] size_t n)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(bytes_.data() + from, n);
+#endif
+    }
+
+    const std::string& file_;
+    size_t step_, stop_, in_ = 0;
+    std::vector<unsigned char> bytes_;
+};
+
+// A text file read while it arrives, in steps of any size, reads exactly
+// like the whole file: the same data, the same problem on the same line.
+// A file whose rest cannot be read is read as far as it goes.
+TEST_F(XReader, TextReadWhileItArrivesReadsLikeTheWholeFile)
+{
+    using namespace std::string_literals;
+    std::vector<std::string> files = {xFaceNormalCube().text(), materialsAndColours().text(), xSkinnedStrip().text(),
+        declaredData(false).text(),
+        "xof 0303txt 0032\n// Mesh { 99999999;\ntemplate Mesh { <3D82AB44-62DA-11cf-AB39-0020AF71E433> [...] }\n"
+        "Material a { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a}b.png\"; } }\n"
+        "Mesh m { 3; 0.5e1;-1E-2;+.5;, 1.0000000596046447753906250000001;0;0;, 0;1;7.;; 2; 3;0,1,2;, 3;0,2,1;;\n"
+        " # a comment\n MeshMaterialList { 1; 1; 0;;; { a } }\n Unknown { 7; { x } Nested { \"}\"; } }\n}\n\0\0"s,
+        "xof 0303txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1.5\0" "5,2;; }\n"s,
+        "xof 0303txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 4;0,0,0,0;; } }\n"s,
+        "xof 0303txt 0032\nMesh m {\n 178956970;\n 0.0;0.0;0.0;;\n}\n"s};
+    // and a long one, with numbers of every form
+    std::string longList = "xof 0303txt 0032\nMesh m {\n 3000;\n";
+    for (int v = 0; v < 3000; ++v) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.9f;%de-3;-%d.%03d;%s%s", double(v) / 7.0, v, v % 97, v % 1000,
+            v % 400 == 9 ? " # 1;2;\n" : "", v + 1 < 3000 ? ",\n" : ";\n");
+        longList += line;
+    }
+    files.push_back(longList + " 1;\n 3;0,1,2999;;\n}\n");
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string& file = files[f];
+        SVeXFile whole;
+        std::string wholeProblem;
+        const bool wholeRead =
+            veReadXFile(reinterpret_cast<const unsigned char*>(file.data()), file.size(), whole, wholeProblem);
+        for (const size_t step : {1, 2, 5, 64, 4096}) {
+            SCOPED_TRACE("file " + std::to_string(f) + ", step " + std::to_string(step));
+            DripFeed feed(file, step, file.size());
+            SVeXFile x;
+            std::string problem;
+            EXPECT_EQ(veReadXFile(feed.data(), file.size(), feed.in(), &feed, x, problem), wholeRead) << problem;
+            EXPECT_EQ(problem, wholeProblem);
+            if (wholeRead) {
+                EXPECT_EQ(contents(x), contents(whole));
+            }
+        }
+        // The rest cannot be read from any byte on: read like the cut file
+        // (refused, or whole objects read alike).
+        for (size_t stop = 0; stop < file.size() && f < 4; stop += 1 + stop / 64) {
+            SCOPED_TRACE("file " + std::to_string(f) + ", stop " + std::to_string(stop));
+            SVeXFile cut, x;
+            std::string cutProblem, problem;
+            const bool cutRead = veReadXFile(reinterpret_cast<const unsigned char*>(file.data()), stop, cut, cutProblem);
+            DripFeed feed(file, 3, stop);
+            ASSERT_EQ(veReadXFile(feed.data(), file.size(), feed.in(), &feed, x, problem), cutRead) << problem;
+            if (cutRead) {
+                EXPECT_EQ(contents(x), contents(cut));
+            } else {
+                EXPECT_FALSE(problem.empty());
+            }
+        }
+    }
+}
+
+// A normal face list written as the mesh's own reads the same indices; one
+// that only starts alike, or names normals the list lacks, is read (and
+// refused) on its own.
+TEST_F(XReader, NormalFacesWrittenAsTheMeshFaces)
+{
+    const std::string mesh = "xof 0303txt 0032\nMesh m { 24; " + [] {
+        std::string p;
+        for (int v = 0; v < 24; ++v)
+            p += std::to_string(v) + ";0;0;" + (v < 23 ? "," : ";");
+        return p;
+    }() + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,6;;\n MeshNormals { ";
+    auto normals = [](int n) {
+        std::string t = std::to_string(n) + "; ";
+        for (int i = 0; i < n; ++i)
+            t += i + 1 < n ? "0;0;1;, " : "0;0;1;;";
+        return t;
+    };
+    struct {
+        std::string normals;
+        std::vector<uint32_t> indices;
+        const char* problem;
+    } cases[] = {
+        {normals(7) + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,6;;", {0, 1, 2, 3, 4, 5, 6}, nullptr},
+        {normals(7) + " 2; 3;0,1,2;, 4;3,4,5,6;;", {0, 1, 2, 3, 4, 5, 6}, nullptr}, // spaced otherwise
+        {normals(70) + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,66;;", {0, 1, 2, 3, 4, 5, 66}, nullptr},
+        {normals(6) + "\n 2;\n 3;0,1,2;,\n 4;3,4,5,6;;", {}, "MeshNormals: face 1 names normal 6 of 6"},
+    };
+    for (auto& c : cases) {
+        const std::string text = mesh + c.normals + " }\n}\n";
+        SVeXFile x;
+        std::string problem;
+        const bool read = veReadXFile(reinterpret_cast<const unsigned char*>(text.data()), text.size(), x, problem);
+        if (c.problem) {
+            EXPECT_FALSE(read) << c.normals;
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.normals << "\n" << problem;
+        } else {
+            ASSERT_TRUE(read) << c.normals << "\n" << problem;
+            EXPECT_EQ(std::vector<uint32_t>(x.meshes[0].normalIndices.begin(), x.meshes[0].normalIndices.end()),
+                c.indices) << c.normals;
+        }
+    }
+}
+
+// A file that reads as it wants, or fails from byte `failAt` on; counts
+// the reads made after `closed` is set.
+class TestReadFile : public io::IReadFile {
+public:
+    TestReadFile(std::string bytes, long failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+    s32 read(void* buffer, u32 size) override
+    {
+        readsAfterClose_ += closed_;
+        const long n = std::min(long(size), long(bytes_.size()) - pos_);
+        if (pos_ + n > failAt_)
+            return -1;
+        std::memcpy(buffer, bytes_.data() + pos_, size_t(n));
+        pos_ += n;
+        return s32(n);
+    }
+    bool seek(long to, bool relative) override
+    {
+        pos_ = relative ? pos_ + to : to;
+        return true;
+    }
+    long getSize() const override { return long(bytes_.size()); }
+    long getPos() const override { return pos_; }
+    const io::path& getFileName() const override { return name_; }
+
+    std::atomic<int> readsAfterClose_{0};
+    std::atomic<bool> closed_{false};
+
+private:
+    std::string bytes_;
+    long failAt_;
+    long pos_ = 0;
+    io::path name_ = "big.x";
+};
+
+// Large files are read in on the job pool while the reader reads what is
+// in: the same mesh as read in whole first; a failed read, or damage found
+// early, ends the reading before the load returns.
+TEST_F(XReader, LargeFilesAreReadInOnTheJobPool)
+{
+    constexpr int kSide = 240; // about 2.5 MB
+    std::string text = "xof 0303txt 0032\nMesh grid {\n " + std::to_string(kSide * kSide) + ";\n";
+    char line[96];
+    for (int v = 0; v < kSide * kSide; ++v) {
+        std::snprintf(line, sizeof line, "%f;%f;%f;%s\n", v % kSide * 0.25, v / kSide * -0.5, v * 1e-4,
+            v + 1 < kSide * kSide ? "," : ";");
+        text += line;
+    }
+    text += " " + std::to_string((kSide - 1) * (kSide - 1)) + ";\n";
+    for (int r = 0; r + 1 < kSide; ++r)
+        for (int c = 0; c + 1 < kSide; ++c) {
+            const int a = r * kSide + c;
+            std::snprintf(line, sizeof line, "4;%d,%d,%d,%d;%s\n", a, a + kSide, a + kSide + 1, a + 1,
+                r + 2 == kSide && c + 2 == kSide ? ";" : ",");
+            text += line;
+        }
+    text += "}\n";
+    ASSERT_GT(text.size(), 2u << 20);
+
+    std::vector<std::string> messages;
+    setReporterSink([](const char* message, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(message); },
+        &messages);
+    CThreadPoolMgr pool;
+    ASSERT_TRUE(pool.start(2));
+    auto load = [&](const std::string& bytes, long failAt, bool pooled) {
+        loader->setJobPool(pooled ? &pool : nullptr);
+        auto* file = new TestReadFile(bytes, failAt);
+        scene::IAnimatedMesh* mesh = loader->createMesh(file);
+        file->closed_ = true;
+        // whatever still runs on the pool must not touch the file
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(file->readsAfterClose_.load(), 0);
+        file->drop();
+        return mesh;
+    };
+    scene::IAnimatedMesh* whole = load(text, 1L << 30, false);
+    ASSERT_NE(whole, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        scene::IAnimatedMesh* pooled = load(text, 1L << 30, true);
+        ASSERT_NE(pooled, nullptr);
+        scene::IMeshBuffer* a = whole->getMeshBuffer(0);
+        scene::IMeshBuffer* b = pooled->getMeshBuffer(0);
+        ASSERT_EQ(a->getVertexCount(), b->getVertexCount());
+        ASSERT_EQ(a->getIndexCount(), b->getIndexCount());
+        EXPECT_EQ(std::memcmp(a->getVertices(), b->getVertices(), a->getVertexCount() * sizeof(video::S3DVertex)), 0);
+        EXPECT_EQ(std::memcmp(a->getIndices(), b->getIndices(), a->getIndexCount() * 2), 0);
+        pooled->drop();
+    }
+    whole->drop();
+    // A read failing in the first part, or in a later one.
+    for (const long failAt : {1000L, 300000L, long(text.size()) - 10}) {
+        messages.clear();
+        EXPECT_EQ(load(text, failAt, true), nullptr) << failAt;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("Mesh 'big.x': the file cannot be read"), std::string::npos) << messages[0];
+    }
+    // Damage near the start stops the reading.
+    std::string damaged = text;
+    damaged[100] = 'x';
+    messages.clear();
+    EXPECT_EQ(load(damaged, 1L << 30, true), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("a number is damaged (line "), std::string::npos) << messages[0];
+    setReporterSink(nullptr, nullptr);
+    loader->setJobPool(nullptr);
 }
 
 } // namespace

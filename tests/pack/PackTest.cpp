@@ -166,6 +166,26 @@ TEST_F(Pack, WriterFailingPartWayLeavesNothing)
     EXPECT_TRUE(filesIn(tmp.path() + "/out").empty());
 }
 
+TEST_F(Pack, EmptyArchiveIsWrittenWholeOrNotAtAll)
+{
+    const CVePackArchive none;
+    fs::create_directories(tmp.path() + "/out");
+    const std::string zip = tmp.path() + "/out/empty.zip";
+    SVePackStats stats;
+    ASSERT_EQ(vePackWrite(none, zip, &stats, nullptr), 0);
+    EXPECT_TRUE(readZip(zip).empty());
+    EXPECT_EQ(stats.bytesOut, fs::file_size(zip));
+    EXPECT_EQ(filesIn(tmp.path() + "/out"), std::vector<std::string>{"empty.zip"});
+
+    // A folder in the way: the archive cannot take its name.
+    const std::string blocked = tmp.path() + "/out/blocked.zip";
+    fs::create_directories(blocked + "/inside");
+    ReporterCapture log;
+    EXPECT_EQ(vePackWrite(none, blocked, nullptr, nullptr), -1);
+    EXPECT_TRUE(log.contains("Failed to write archive " + blocked)) << log.all();
+    EXPECT_EQ(filesIn(tmp.path() + "/out"), (std::vector<std::string>{"blocked.zip", "blocked.zip/inside", "empty.zip"}));
+}
+
 TEST_F(Pack, PatternsMatchOneFolderIgnoringCase)
 {
     tmp.write("base/Music/Theme.MP3", "m");

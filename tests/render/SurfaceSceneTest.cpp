@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <functional>
+#include <vector>
+
 using namespace irr;
 
 namespace {
@@ -155,6 +158,59 @@ TEST_F(SurfaceScene, MeshNodeDrawsTheMaterialsOfTheNamedPass)
     veSetRenderPass(VeRenderPass::SceneGraph);
     node->remove();
     node->drop();
+}
+
+// Where two surfaces meet at equal depth the one drawn last shows. Solid
+// nodes draw in the order they were made, not in the scene manager's order
+// by texture address, which changes from run to run.
+TEST_F(SurfaceScene, SolidNodesDrawInTheOrderTheyWereMade)
+{
+    video::IVideoDriver* driver = veDriver();
+    scene::ISceneManager* smgr = veSceneManager();
+    auto texel = [&](const char* name, video::SColor colour) {
+        video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(1, 1));
+        image->setPixel(0, 0, colour);
+        video::ITexture* texture = driver->addTexture(name, image);
+        image->drop();
+        return texture;
+    };
+    video::ITexture* red = texel("order-red", video::SColor(255, 255, 0, 0));
+    video::ITexture* blue = texel("order-blue", video::SColor(255, 0, 0, 255));
+    ASSERT_TRUE(red && blue);
+    // The scene manager's sort would draw the higher address last: the node
+    // made first gets that one, so its order and ours disagree.
+    video::ITexture* first = std::less<>()(blue, red) ? red : blue;
+    video::ITexture* second = first == red ? blue : red;
+    std::vector<CVeMeshSceneNode*> nodes;
+    for (video::ITexture* texture : {first, second}) {
+        auto* mesh = new scene::SMesh;
+        auto* buffer = new scene::SMeshBuffer;
+        for (int v = 0; v < 4; ++v)
+            buffer->Vertices.push_back(
+                video::S3DVertex(float(v % 2) * 4 - 2, float(v / 2) * 4 - 2, 6, 0, 0, -1, 0xFFFFFFFF, 0, 0));
+        for (u16 i : {0, 2, 1, 1, 2, 3})
+            buffer->Indices.push_back(i);
+        buffer->Material.Lighting = false;
+        buffer->Material.setTexture(0, texture);
+        buffer->recalculateBoundingBox();
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+        mesh->recalculateBoundingBox();
+        nodes.push_back(new CVeMeshSceneNode(mesh, smgr->getRootSceneNode(), smgr, -1));
+        mesh->drop();
+    }
+    rigPlaceCamera({0, 0, 0}, {0, 0, 6});
+    const RgbaImage image = rigScreenshot();
+    ASSERT_GT(image.width, 0);
+    const unsigned char* centre = image.at(image.width / 2, image.height / 2);
+    const bool secondShows = second == red ? centre[0] > 200 && centre[2] < 50 : centre[2] > 200 && centre[0] < 50;
+    EXPECT_TRUE(secondShows) << "centre " << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
+    for (CVeMeshSceneNode* node : nodes) {
+        node->remove();
+        node->drop();
+    }
+    driver->removeTexture(red);
+    driver->removeTexture(blue);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <ICameraSceneNode.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 std::string rigDataFolder(const std::string& name)
 {
@@ -18,9 +21,18 @@ std::string rigDataFolder(const std::string& name)
 void rigCopyUberShader(const std::string& folder)
 {
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::string(VE_SOURCE_DIR) + "/data/shaders/UberShader.hlsl",
-                               std::filesystem::path(folder) / "UberShader.hlsl",
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path shaders = std::filesystem::path(VE_SOURCE_DIR) / "data" / "shaders";
+    // With the files it includes, which are looked for beside it.
+    std::vector<std::string> files{"UberShader.hlsl"};
+    std::ifstream uber(shaders / files[0]);
+    for (std::string line; std::getline(uber, line);) {
+        const std::string directive = "#include \"";
+        if (line.compare(0, directive.size(), directive) == 0 && line.find('"', directive.size()) != std::string::npos)
+            files.push_back(line.substr(directive.size(), line.find('"', directive.size()) - directive.size()));
+    }
+    for (const std::string& file : files)
+        std::filesystem::copy_file(shaders / file, std::filesystem::path(folder) / file,
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 int rigStartEngine(const SVeEngineHooks& hooks, const SVeRigSetup& setup)

@@ -26,8 +26,9 @@ struct SVeRigSetup {
 // so that programs running side by side never share a shader cache.
 std::string rigDataFolder(const std::string& name);
 
-// Copies the engine's default uber program into `folder` (made when
-// missing), where surfaces that name no shader of their own look for it.
+// Copies the engine's default uber program and the files it includes into
+// `folder` (made when missing), where surfaces that name no shader of their
+// own look for it.
 void rigCopyUberShader(const std::string& folder);
 
 // Installs `hooks` and sets the engine up: 0, or -1 (the set-up has said why).
