@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -22,7 +24,8 @@ int runTool(const CommandLine& cl)
     int status = 0;
     switch (cl.action) {
     case EntryAction::ConvertBinary:
-        driveSceneViewer(cl.file, cl.options);
+        // The conversion is a check too: a scene that does not open fails it.
+        status = driveSceneViewer(cl.file, cl.options);
         break;
     case EntryAction::PackDemo:
     case EntryAction::PackDemoData:
@@ -49,13 +52,19 @@ int runTool(const CommandLine& cl)
     return status == 0 ? 0 : -1;
 }
 
-bool fileReadable(const std::string& path)
+// Empty when `path` can be read as a file, else why not. A folder opens
+// for reading on Linux and would only fail later, inside a loader, with a
+// message about its size.
+std::string whyNotReadable(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        return false;
+        return std::strerror(errno);
     std::fclose(f);
-    return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return "it is a folder, not a file";
+    return {};
 }
 
 } // namespace
@@ -97,11 +106,19 @@ int vornMain(int argc, char** argv)
         return -1;
     }
     // Found here, before any window opens, rather than by the driver.
-    if (!fileReadable(file)) {
-        reportError("Cannot open '%s': %s", file.c_str(), std::strerror(errno));
+    const std::string unreadable = whyNotReadable(file);
+    if (!unreadable.empty()) {
+        reportError("Cannot open '%s': %s", file.c_str(), unreadable.c_str());
         return -1;
     }
 
+    // Objects and scripts run until someone ends them: a capture of one
+    // would never end on a machine without anyone at it.
+    if ((mode == RunMode::ObjectViewer || mode == RunMode::Script) && !cl.options.captureTarget.empty()) {
+        reportError("-capture records a demo or a scene; '%s' is %s", file.c_str(),
+                    mode == RunMode::Script ? "a script" : "an object");
+        return -1;
+    }
     // A capture renders at its own size, in a window.
     if ((mode == RunMode::DemoPlayer || mode == RunMode::SceneViewer) && !cl.options.captureTarget.empty()) {
         if (cl.options.captureWidth > 0) {
@@ -121,13 +138,15 @@ int vornMain(int argc, char** argv)
         appShowEngineWindow();
     }
 
+    // A viewer that cannot show its file (it does not load, or a capture
+    // fails) ends the program with a failure status, as a demo does.
     int status = 0;
     switch (mode) {
     case RunMode::ObjectViewer:
-        driveObjectViewer(file);
+        status = driveObjectViewer(file) == 0 ? 0 : -1;
         break;
     case RunMode::SceneViewer:
-        driveSceneViewer(file, cl.options);
+        status = driveSceneViewer(file, cl.options) == 0 ? 0 : -1;
         break;
     case RunMode::DemoPlayer:
         // A demo that cannot be loaded (no parts, broken file, failed

@@ -20,6 +20,8 @@ namespace {
 // iniparser reports through a plain function; the last syntax complaint is
 // kept for the failure report.
 std::string g_iniComplaint;
+int g_iniComplaints = 0;
+constexpr int kIniComplaintsShown = 3;
 
 int keepIniComplaint(const char* format, ...)
 {
@@ -34,6 +36,10 @@ int keepIniComplaint(const char* format, ...)
     size_t n = std::strlen(text);
     while (n && text[n - 1] == ' ')
         text[--n] = '\0';
+    // Something that is no ini file at all (a mesh, a picture) would give a
+    // complaint for each line: the first few say enough.
+    if (++g_iniComplaints > kIniComplaintsShown)
+        return 0;
     if (!g_iniComplaint.empty())
         g_iniComplaint += "; ";
     g_iniComplaint += text;
@@ -273,12 +279,15 @@ int veDemoParse(const char* path, DemoDescription& demo)
         std::fclose(probe);
 
     g_iniComplaint.clear();
+    g_iniComplaints = 0;
     iniparser_set_error_callback(&keepIniComplaint);
     dictionary* ini = iniparser_load(copy.empty() ? path : copy.c_str());
     iniparser_set_error_callback(nullptr);
     if (!copy.empty())
         std::remove(copy.c_str());
     if (!ini) {
+        if (g_iniComplaints > kIniComplaintsShown)
+            g_iniComplaint += "; and " + std::to_string(g_iniComplaints - kIniComplaintsShown) + " more";
         reportError("Fail to parse ini %s: %s", path,
                     g_iniComplaint.empty() ? "unreadable" : g_iniComplaint.c_str());
         return -1;

@@ -38,6 +38,16 @@ void enterFolder(const std::string& demoFolder, const char* sub)
         appendFolder(sub);
 }
 
+// A file in one of the demo's folders. Without the folder (the key left
+// out of [setup]) the file lies beside the demo, as the packer takes it,
+// not at the root of the file system.
+std::string inFolder(const char* folder, const char* file)
+{
+    if (!folder[0])
+        return file;
+    return std::string(folder) + "/" + file;
+}
+
 // The scene's music as the time rules compare it: file name without folder
 // and extension, then ".mp3".
 std::string musicName(const std::string& sceneFile)
@@ -114,7 +124,7 @@ void loadMusics(DemoDescription& demo, DemoCounters& c, IVeDemoEngine& engine)
         DemoPart& part = demo.parts[k];
         if (!part.hasMusic())
             continue;
-        const std::string path = std::string(demo.musicDirectory) + "/" + part.music;
+        const std::string path = inFolder(demo.musicDirectory, part.music);
         if (!engine.loadMusic(path.c_str(), c.music)) {
             // The part plays on silent; its clock follows the timer.
             reportError("Fail to load music %s", part.music);
@@ -140,7 +150,7 @@ void loadShaders(DemoDescription& demo, DemoCounters& c, IVeDemoEngine& engine)
                 if (strcasecmp(l.name, shader.name) == 0)
                     id = l.id;
             if (id == -2) {
-                const std::string path = std::string(demo.shadersDirectory) + "/" + shader.name;
+                const std::string path = inFolder(demo.shadersDirectory, shader.name);
                 id = c.cameraEffect++;
                 // Reported once per name; every entry naming it is skipped.
                 if (!engine.makeCameraEffect(path.c_str(), id)) {

@@ -190,7 +190,7 @@ int packDemo(const std::string& output, const std::string& input, bool dataFile,
     std::printf("Packing %s into %s\n", input.c_str(),
                 dataFile ? packedDataFilePath(output).c_str() : output.c_str());
     int listed = containsText(input, ".vorn") ? listSceneFiles(list, input, base)
-                                              : listDemoFiles(list, input, base);
+                                              : listDemoFiles(list, input, base, folderOf(program));
     if (listed == 0)
         listed = listProgramFiles(list, folderOf(program), true);
     // A file that was named but could not be listed would be missing from

@@ -23,8 +23,12 @@ int packShaders(const std::string& output, const std::string& program);
 
 // The file lists of the two kinds of pack, from a base folder (the folder of
 // the demo or scene file). -1 when something could not be listed (reported);
-// the rest is still listed so that every problem is named at once.
-int listDemoFiles(CVePackArchive& archive, const std::string& demoFile, const std::string& base);
+// the rest is still listed so that every problem is named at once. A demo
+// file naming a scene, music or shader that is not there is warned about
+// (the demo plays on without it); a shader may also come from the program's
+// own shader folders (`programFolder`), which are packed too.
+int listDemoFiles(CVePackArchive& archive, const std::string& demoFile, const std::string& base,
+                  const std::string& programFolder = {});
 int listSceneFiles(CVePackArchive& archive, const std::string& sceneFile, const std::string& base);
 // The program's shader cache, shader folders and textures.
 int listProgramFiles(CVePackArchive& archive, const std::string& programFolder, bool withCache);

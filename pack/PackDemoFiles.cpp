@@ -6,6 +6,7 @@
 #include "pack/PackedArchive.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -44,9 +45,70 @@ void addFolderOnce(std::vector<std::string>& folders, const char* folder)
     folders.emplace_back(folder);
 }
 
+// A file the demo names but its folder does not hold is not an error (the
+// demo plays on without it), but the packed copy could never get it later:
+// say so while the author can still mend the demo.
+bool isFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// The engine's own shaders are found through the resource search in the
+// program's folder and its shader folders; only the shader folders are
+// packed, and not their sub-folders.
+bool isProgramShader(const std::string& programFolder, const std::string& relative)
+{
+    if (programFolder.empty())
+        return false;
+    auto packed = [](const std::filesystem::path& folder) {
+        for (const char* const* f = VE_PACK_SHADER_FOLDERS; *f; ++f)
+            if (folder == *f)
+                return true;
+        return false;
+    };
+    const std::filesystem::path program(programFolder), name(relative);
+    if (packed(name.parent_path()) && isFile(program / name))
+        return true;
+    for (const char* const* folder = VE_PACK_SHADER_FOLDERS; *folder; ++folder)
+        if (packed((*folder / name).parent_path()) && isFile(program / *folder / name))
+            return true;
+    return false;
+}
+
+void warnMissing(const std::string& demoFile, const std::string& base, const char* section,
+                 const std::string& entry, const std::string& folder, const char* file,
+                 const std::string& programFolder = {})
+{
+    if (!file[0])
+        return;
+    const std::string relative = folder.empty() ? std::string(file) : folder + "/" + file;
+    if (isFile(std::filesystem::path(base) / relative) || isProgramShader(programFolder, relative))
+        return;
+    logMessage(LOG_WARN, "Packing %s: [%s] %s names %s, which is not there; the packed demo plays without it",
+               demoFile.c_str(), section, entry.c_str(), relative.c_str());
+}
+
+void warnMissingFiles(const DemoDescription& demo, const std::string& demoFile, const std::string& base,
+                      const std::string& programFolder)
+{
+    for (int p = 0; p < demo.partCount; ++p) {
+        const DemoPart& part = demo.parts[p];
+        warnMissing(demoFile, base, part.name, "filename", part.directory, part.fileName);
+        for (int e = 0; e < part.extraCount; ++e)
+            warnMissing(demoFile, base, part.name, "extra." + std::to_string(e) + ".filename",
+                        part.extras[e].directory, part.extras[e].fileName);
+        warnMissing(demoFile, base, part.name, "music", demo.musicDirectory, part.music);
+        for (int k = 0; k < part.shaderCount; ++k)
+            warnMissing(demoFile, base, part.name, "shader." + std::to_string(k) + ".name",
+                        demo.shadersDirectory, part.shaders[k].name, programFolder);
+    }
+}
+
 } // namespace
 
-int listDemoFiles(CVePackArchive& archive, const std::string& demoFile, const std::string& base)
+int listDemoFiles(CVePackArchive& archive, const std::string& demoFile, const std::string& base,
+                  const std::string& programFolder)
 {
     static const char* const sceneFiles[] = {"*.x",    "*.xmorph", "*.lws.ini.bin", "*.vorn",
                                              "*.jpg",  "*.png",    "*.jpeg",        "*.bmp",
@@ -62,6 +124,7 @@ int listDemoFiles(CVePackArchive& archive, const std::string& demoFile, const st
         reportError("Failed to load ini file %s\n", demoFile.c_str());
         return -1;
     }
+    warnMissingFiles(*demo, demoFile, base, programFolder);
     std::vector<std::string> folders;
     for (int p = 0; p < demo->partCount; ++p) {
         const DemoPart& part = demo->parts[p];

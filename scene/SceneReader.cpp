@@ -1,6 +1,8 @@
 #include "scene/SceneReader.h"
 
+#include "base/Reporter.h"
 #include "scene/SceneChunkIds.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -876,11 +878,19 @@ std::unique_ptr<SVeScene> openSceneFromMemory(std::vector<unsigned char> bytes, 
 
 std::unique_ptr<SVeScene> openScene(const char* path)
 {
-    if (!path || !std::strstr(path, ".vorn"))
+    if (!path)
         return nullptr;
+    // Said here, for a demo's part and the viewer alike: their own reports
+    // only name the file.
+    if (!std::strstr(path, ".vorn")) {
+        logMessage(LOG_ERROR, "Scene file '%s': not a .vorn scene", path);
+        return nullptr;
+    }
     auto image = openSceneFile(path);
-    if (!image)
+    if (!image) {
+        logMessage(LOG_ERROR, "Scene file '%s': the file cannot be read", path);
         return nullptr;
+    }
     return openSceneFromMemory(std::move(image->bytes), path);
 }
 

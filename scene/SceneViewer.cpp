@@ -133,7 +133,7 @@ int CVeSceneViewer::start(const std::string& given)
     if (loaded == 1)
         return -1;
     if (loaded != 0) {
-        reportError("Failed to load scene");
+        reportError("Failed to load scene %s", path.c_str());
         return -1;
     }
     if ((options_.flags & VE_VIEW_SAVE_BINARY) && path.find("ini.bin") == std::string::npos &&
@@ -540,13 +540,6 @@ int captureScene(const std::string& path, const SVeViewerOptions& options, const
 {
     if (fps < 1)
         fps = 60;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec)) {
-        reportError("Capture: cannot make the folder '%s' (a scene is captured as PNG frames into a folder)",
-                    folder.c_str());
-        return -1;
-    }
     SVeViewerOptions captured = options;
     captured.flags &= ~(VE_VIEW_MUSIC | VE_VIEW_SYNCUPDATE | VE_VIEW_PAUSED);
     captured.flags |= VE_VIEW_NOIDLEINACTIVE;
@@ -555,6 +548,16 @@ int captureScene(const std::string& path, const SVeViewerOptions& options, const
     const int started = viewer.start(path);
     if (started != 0)
         return started < 0 ? -1 : 0;
+    // Made once the scene is loaded: a scene that fails leaves no empty
+    // folder behind.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        reportError("Capture: cannot make the folder '%s' (a scene is captured as PNG frames into a folder)",
+                    folder.c_str());
+        viewer.finish();
+        return -1;
+    }
     const long long duration = sceneDuration(kScene);
     int result = 0;
     long long frames = 0;

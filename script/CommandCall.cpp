@@ -67,17 +67,6 @@ void compile()
     }
 }
 
-// The name under which the running command was called, "?" when the call
-// site gives none.
-const char* calledName(lua_State* L)
-{
-    lua_Debug ar;
-    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name)
-        return ar.name;
-    return "?";
-}
-
-
 void notFinite(lua_State* L, int pos, double n)
 {
     luaL_argerror(L, pos, lua_pushfstring(L, "finite number expected, got %s",
@@ -217,9 +206,11 @@ inline int finish(lua_State* L, const SVeCommand& row, const SVeResult& result)
     }
 }
 
-[[gnu::noinline]] int notSetUp(lua_State* L)
+// Messages name the command by its table name: Lua knows no name for a
+// function called through pcall or a local alias.
+[[gnu::noinline]] int notSetUp(lua_State* L, const SVeCommand& row)
 {
-    return luaL_error(L, "calling '%s' without Setup first", calledName(L));
+    return luaL_error(L, "calling '%s' without Setup first", row.name);
 }
 
 // Commands with arguments, or that raise: the buffers their arguments may
@@ -272,7 +263,7 @@ inline int finish(lua_State* L, const SVeCommand& row, const SVeResult& result)
             a.s = checkString(L, pos);
             break;
         case 't':
-            a.s = joinText(L, pos, text, calledName(L));
+            a.s = joinText(L, pos, text, row.name);
             break;
         case 'N': {
             const int count = top >= pos ? top - pos + 1 : 0;
@@ -296,7 +287,7 @@ inline int finish(lua_State* L, const SVeCommand& row, const SVeResult& result)
     }
 
     if (row.flags & VE_CMD_UNAVAILABLE)
-        return luaL_error(L, "'%s' is not available in this build", calledName(L));
+        return luaL_error(L, "'%s' is not available in this build", row.name);
     if (row.flags & VE_CMD_NO_PARAMETER)
         return luaL_argerror(L, 3, "the parameter does not exist");
 
@@ -313,7 +304,7 @@ inline int finish(lua_State* L, const SVeCommand& row, const SVeResult& result)
 inline int dispatch(lua_State* L, const SVeCompiled& c)
 {
     if (c.needsEngine && !IsSetup())
-        return notSetUp(L);
+        return notSetUp(L, *c.row);
     if (!c.plain)
         return dispatchWithArguments(L, c);
     const SVeCommand& row = *c.row;

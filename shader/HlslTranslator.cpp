@@ -442,6 +442,10 @@ bool translateHlslToGlsl(EShaderStage stage, const std::string& source, const ch
     program.addShader(&shader);
     if (!program.link(rules) || !program.mapIO()) {
         message = compilerMessage(program.getInfoLog());
+        // The linker does not say which function it looked for; a shader
+        // written for other entry names is the usual cause.
+        if (message.find("Entry point not found") != std::string::npos)
+            message = "memory(0): error : entry point '" + std::string(entry) + "' not found\n" + message;
         return false;
     }
     std::vector<unsigned> spirv;

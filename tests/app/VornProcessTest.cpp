@@ -78,6 +78,8 @@ protected:
         std::ofstream(dir_ / "stops.lua") << "-- script\nve.Sync()\n";
         std::ofstream(dir_ / "scene.vorn") << "FORM";
         std::ofstream(dir_ / "intro.demo.ini") << "[setup]\n";
+        fs::create_directory(dir_ / "objects.x");
+        std::ofstream(dir_ / "cube.x") << "xof 0303txt 0032\n";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -121,9 +123,15 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         // Scene viewer: the engine cannot come up without a display.
         {{"scene.vorn", "-framestart"}, 255, "Switch -framestart needs a value"},
         {{"scene.vorn"}, 255, "Setup failed"},
-        // -binary converts without a window: a good scene passes, a bad one is said.
+        // -binary converts without a window: a good scene passes, a bad one fails.
         {{"-binary", VE_SOURCE_DIR "/examples/scenes/room.vorn"}, 0, "Vorn Engine scene viewer started", "ERROR"},
-        {{"-binary", "scene.vorn"}, 0, "Failed to load scene"},
+        {{"-binary", "scene.vorn"}, 255, "Failed to load scene"},
+        {{"-binary", "missing.vorn"}, 255, "missing.vorn': the file cannot be read"},
+        // Objects and scripts run until they are ended: nothing to record frame by frame.
+        {{"run.lua", "-capture", "frames/"}, 255, "-capture records a demo or a scene; 'run.lua' is a script"},
+        {{"cube.x", "-capture", "out.mp4"}, 255, "-capture records a demo or a scene; 'cube.x' is an object"},
+        // A folder opens for reading on Linux: it is refused before any window.
+        {{"objects.x"}, 255, "Cannot open 'objects.x': it is a folder, not a file"},
         // A demo with no settings file asks for a mode first; no one can answer.
         {{"intro.demo.ini", "-display", "800x600"}, 255, "", "Setup failed"},
         // Long values are cut in the message, never overflow it.

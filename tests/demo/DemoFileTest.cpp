@@ -156,6 +156,9 @@ TEST(DemoFile, BrokenFilesFailWithAReportAndNeverCrash)
     for (int i = 0; i < 65; ++i)
         manyParts += "[part." + std::to_string(i) + "]\ntime=" + std::to_string(i) + "\n";
     std::string binary("[part.1]\ntime=\x01\x02\xff\x00\xfe=\n", 22);
+    std::string mesh = "xof 0303txt 0032\n";
+    for (int i = 0; i < 40; ++i)
+        mesh += "Mesh {\n";
     struct Case {
         const char* what;
         std::string text;
@@ -168,6 +171,8 @@ TEST(DemoFile, BrokenFilesFailWithAReportAndNeverCrash)
         {"line too long", "[part.1]\nfilename=" + std::string(5000, 'x') + "\n", "Fail to parse ini"},
         {"too many parts", manyParts, "more than 64 parts"},
         {"NUL inside a line", binary, "Fail to parse ini"},
+        // Not an ini file at all: the first lines at fault are named, the rest counted.
+        {"a mesh given as a demo", mesh, "(3): -> Mesh {; and 38 more"},
         {"keys before any section", "time=0\n[part.1]\n", ""},
         {"numbers out of range", "[part.1]\ntime=99999999999999\nfader.0.time=-5\n"
                                  "fader.0.color=0x1FFFFFFFFF\n", ""},

@@ -149,6 +149,15 @@ TEST(DemoLoader, MissingSceneMusicOrShaderIsReportedOnceAndTheDemoPlaysOn)
                 ElementsAre("delete 0", "deleteEffect 1"));
 }
 
+TEST(DemoLoader, WithoutMusicOrShaderFoldersTheirFilesLieBesideTheDemo)
+{
+    FakeDemoEngine e;
+    int r = -1;
+    load(e, "[part.1]\ntime=0\nmusic=tune.mp3\nshader.0.name=fx.hlsl\n[part.end]\ntime=100\n", &r);
+    ASSERT_EQ(r, 0);
+    EXPECT_THAT(e.only({"loadMusic", "makeEffect"}), ElementsAre("loadMusic tune.mp3 1", "makeEffect fx.hlsl 0"));
+}
+
 TEST(DemoLoader, EscapeDuringLoadingStopsSilently)
 {
     ReporterCapture log;

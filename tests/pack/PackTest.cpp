@@ -266,6 +266,45 @@ TEST_F(Pack, FailedPackWritesNothing)
     EXPECT_TRUE(filesIn(tmp.path() + "/out").empty());
 }
 
+TEST_F(Pack, ADemoNamingFilesItsFoldersDoNotHoldPacksWithAWarningForEach)
+{
+    tmp.write("demo/scenes/here.vorn", "FORM");
+    tmp.write("demo/music/tune.mp3", "mp3");
+    tmp.write("demo/fx/glow.hlsl", "hlsl");
+    // The program's own shaders are packed too, but not from a sub-folder.
+    tmp.write("bin/shaders/Gamma.hlsl", "hlsl");
+    tmp.write("bin/shaders/fx/deep.hlsl", "hlsl");
+    const std::string demo = tmp.write("demo/show.demo.ini",
+                                       "[setup]\nmusicdirectory=music\nshadersdirectory=fx\n"
+                                       "[part.1]\ntime=0\nmusic=tune.mp3\ndirectory=scenes\nfilename=here.vorn\n"
+                                       "shader.0.name=glow.hlsl\nshader.1.name=gone.hlsl\n"
+                                       "extra.0.directory=scenes\nextra.0.filename=gone.vorn\n"
+                                       "[part.2]\ntime=100\nmusic=gone.mp3\ndirectory=nowhere\nfilename=here.vorn\n"
+                                       "[part.end]\ntime=200\n");
+    fs::create_directories(tmp.path() + "/out");
+    ReporterCapture log;
+    ASSERT_EQ(packDemo(tmp.path() + "/out/show", demo, false, program), 0) << log.all();
+    const char* const missing[] = {"[part.1] shader.1.name names fx/gone.hlsl, which is not there",
+                                   "[part.1] extra.0.filename names scenes/gone.vorn, which is not there",
+                                   "[part.2] music names music/gone.mp3, which is not there",
+                                   "[part.2] filename names nowhere/here.vorn, which is not there"};
+    for (const char* m : missing)
+        EXPECT_TRUE(log.contains(m)) << m << "\n" << log.all();
+    for (const char* present : {"scenes/here.vorn,", "music/tune.mp3", "fx/glow.hlsl"})
+        EXPECT_FALSE(log.contains(present)) << present << "\n" << log.all();
+
+    // A shader of the program's own folder is packed with them; one in a
+    // sub-folder of theirs is not.
+    log.clear();
+    const std::string engine = tmp.write("demo/engine.demo.ini",
+                                         "[setup]\nshadersdirectory=shaders\n[part.1]\ntime=0\n"
+                                         "shader.0.name=Gamma.hlsl\nshader.1.name=fx/deep.hlsl\n"
+                                         "[part.end]\ntime=100\n");
+    ASSERT_EQ(packDemo(tmp.path() + "/out/engine", engine, false, program), 0) << log.all();
+    EXPECT_FALSE(log.contains("Gamma.hlsl")) << log.all();
+    EXPECT_TRUE(log.contains("[part.1] shader.1.name names shaders/fx/deep.hlsl, which is not there")) << log.all();
+}
+
 TEST_F(Pack, ExtractGivesTheSceneSourcesBack)
 {
     const std::string exe = tmp.path() + "/party";

@@ -259,6 +259,10 @@ TEST(SceneReader, OpensOnlyReadableVornPaths)
     EXPECT_EQ(openScene((dir + "reader.dat").c_str()), nullptr) << "only .vorn paths are read";
     EXPECT_EQ(openScene((dir + "missing.vorn").c_str()), nullptr);
     EXPECT_EQ(openScene(nullptr), nullptr);
+    // Each refusal names the file and the reason: a demo part or the viewer
+    // that asked only names the file.
+    EXPECT_TRUE(capture.contains("reader.dat': not a .vorn scene")) << capture.all();
+    EXPECT_TRUE(capture.contains("missing.vorn': the file cannot be read")) << capture.all();
 }
 
 TEST(SceneReader, UnknownChunksAndChunksInPlacesTheReaderSkipsAreIgnored)

@@ -119,7 +119,8 @@ TEST_F(SceneViewer, MusicIsFoundBesideTheScene)
 
     CVeSceneViewer broken(options(0), fakeClock);
     EXPECT_EQ(broken.start(dir + "none.vorn"), -1);
-    EXPECT_TRUE(capture.contains("Failed to load scene"));
+    EXPECT_TRUE(capture.contains("Failed to load scene " + dir + "none.vorn")) << capture.all();
+    EXPECT_TRUE(capture.contains("none.vorn': the file cannot be read")) << capture.all();
 }
 
 TEST_F(SceneViewer, EndsOfTheSceneAndTheSpaceKey)

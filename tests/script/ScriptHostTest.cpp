@@ -71,6 +71,9 @@ TEST(ScriptHost, ScriptsEndWithTheirStatusAndTheEngineShutDown)
         {"argument error", "ve.Setup(1, 2, 3, 'yes')\n", false,
          "bad.lua:1: bad argument #4 to 'Setup' (boolean expected, got string)"},
         {"caught command error", "assert(not pcall(function() ve.Sync() end))\n", true, ""},
+        // Called through pcall Lua knows no name for the command: the message still has it.
+        {"command error through pcall", "local ok, e = pcall(ve.Sync)\nerror(e, 0)\n", false,
+         "calling 'Sync' without Setup first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

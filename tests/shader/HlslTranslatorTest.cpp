@@ -99,6 +99,7 @@ TEST(HlslTranslator, ErrorsReadLikeTheD3DCompiler)
     EXPECT_NE(message.find("BLENDWEIGHT"), std::string::npos) << message;
     EXPECT_FALSE(translateHlslToGlsl(EShaderStage::Pixel, "float4 other() : COLOR0 { return 1; }", "main", {}, nullptr,
                                      glsl, message));
+    EXPECT_EQ(message.rfind("memory(0): error : entry point 'main' not found", 0), 0u) << message;
 }
 
 namespace {

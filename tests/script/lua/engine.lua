@@ -19,7 +19,7 @@ end
 before[#before + 1] = {"the table holds 232 commands", function() return count end, 232}
 before[#before + 1] = {"IsSetup before Setup", function() return ve.IsSetup() end, false}
 before[#before + 1] = {"a call without a name", function() return pcall(ve.Sync) end,
-                       {false, "calling '?' without Setup first"}}
+                       {false, "calling 'Sync' without Setup first"}}
 before[#before + 1] = {"Setup windowed must be a boolean", function() ve.Setup(320, 240, 32, 1) end,
                        err("bad argument #4 to 'Setup' (boolean expected, got number)")}
 before[#before + 1] = {"Setup width must be a number", function() ve.Setup("wide") end,
