@@ -79,6 +79,21 @@ void syncDeviceClock()
 void hideEngineWindow() { HideWindow(); }
 void showEngineWindow() { ShowWindow(); }
 
+// The renderer's and the scenes' state go last: the listeners and the
+// shutdown hook read them.
+void freeSubsystemState(SVeEngineContext& ctx)
+{
+    SVeRendererState& rs = ctx.rendererState;
+    if (rs.render && rs.freeRender)
+        rs.freeRender(rs.render);
+    rs.render = nullptr;
+    rs.freeRender = nullptr;
+    if (ctx.sceneState && ctx.freeSceneState)
+        ctx.freeSceneState(ctx.sceneState);
+    ctx.sceneState = nullptr;
+    ctx.freeSceneState = nullptr;
+}
+
 // Releases whatever a set-up made so far; safe on a half-made context.
 void releaseContext()
 {
@@ -100,6 +115,7 @@ void releaseContext()
     for (IdTable** t : {&g_ctx.images, &g_ctx.objects, &g_ctx.lights, &g_ctx.fxEmitters,
                         &g_ctx.cameraEffects, &g_ctx.effects})
         IdTable::destroy(*t);
+    freeSubsystemState(g_ctx);
     g_ctx = SVeEngineContext{};
 }
 
@@ -111,6 +127,8 @@ int failInit(const char* text)
 
 int initEngine(const DeviceSettings& s)
 {
+    // State made while no engine ran (its defaults read) goes too.
+    freeSubsystemState(g_ctx);
     g_ctx = SVeEngineContext{};
     g_ctx.width = s.width;
     g_ctx.height = s.height;

@@ -20,12 +20,17 @@ class IGUIFont;
 
 class IdTable;
 struct SVeFrameCapture;
+struct SVeRenderState;
+struct SVeSceneState;
 
-// State the frame cycle keeps between begin and end of a frame; the
-// renderer's own members hang off `renderer`.
+// State the frame cycle keeps between begin and end of a frame, and the
+// renderer's own state: the renderer makes `render` on first use and names
+// how to free it; the context frees it when it goes, after the renderer's
+// shutdown and the device, so that every start begins from a clean renderer.
 struct SVeRendererState {
     bool sceneBegun = false;
-    void* renderer = nullptr; // owned by the renderer set-up
+    SVeRenderState* render = nullptr;
+    void (*freeRender)(SVeRenderState*) = nullptr;
 };
 
 // The one engine context: the device and what hangs off it. Everything else
@@ -58,4 +63,9 @@ struct SVeEngineContext {
 
     // Set by a capture request, consumed by the next frame (tests' screenshots).
     SVeFrameCapture* pendingCapture = nullptr;
+
+    // The live scenes, kept like the renderer's state: made by their owner on
+    // first use, freed through `freeSceneState` when the context goes.
+    SVeSceneState* sceneState = nullptr;
+    void (*freeSceneState)(SVeSceneState*) = nullptr;
 };

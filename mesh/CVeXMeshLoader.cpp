@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <numeric>
 
 using namespace irr;
 
@@ -19,6 +21,10 @@ namespace {
 // Files larger than this are refused before they are read.
 constexpr long kMaxFileBytes = 512L * 1024 * 1024;
 constexpr uint32_t kNoNormal = 0xFFFFFFFFu;
+// A large mesh's triangles are written in this many runs of faces (each at
+// least as long as below), which do not overlap and could be written apart.
+constexpr size_t kRuns = 4;
+constexpr size_t kRunFaces = 4096;
 // Files from this size on are read in on a worker while the reader reads
 // what is in: their first part at once, the rest in parts of kPartBytes.
 constexpr long kReadAheadFrom = 1L << 20;
@@ -350,7 +356,23 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         std::vector<uint64_t>& key = key_;
         key.assign(nv, kUnused);
         bool oneEach = true;
-        for (size_t f = 0, c = 0; f < m.faceCorners.size() && oneEach; ++f) {
+        const bool oneBuffer = buffers.size() == 1;
+        if (oneBuffer) {
+            // One material: a corner's key is its normal alone.
+            const uint32_t* normal = ownNormals ? m.normalIndices.data() : nullptr;
+            for (size_t c = 0; c < corners; ++c) {
+                const uint32_t v = m.faceIndices[c];
+                const uint64_t want = normal ? normal[c] : kNoNormal;
+                if (key[v] != want) {
+                    if (key[v] != kUnused) {
+                        oneEach = false;
+                        break;
+                    }
+                    key[v] = want;
+                }
+            }
+        }
+        for (size_t f = 0, c = 0; f < m.faceCorners.size() && oneEach && !oneBuffer; ++f) {
             const uint64_t buffer = uint64_t(m.faceMaterials.empty() ? 0 : m.faceMaterials[f]) << 32;
             for (uint32_t k = 0; k < m.faceCorners[f]; ++k, ++c) {
                 const uint32_t v = m.faceIndices[c];
@@ -404,21 +426,23 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             }
         }
         // Buffer vertices in .x vertex order, so original indices ascend.
-        std::vector<u32> counts(buffers.size(), 0);
-        for (uint32_t v = 0; v < nv; ++v)
-            for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
-                splits[size_t(s)].out = counts[splits[size_t(s)].buffer]++;
         // With one buffer vertex per .x vertex, a corner's buffer vertex is
         // found by its .x vertex directly.
+        std::vector<u32> counts(buffers.size(), 0);
         std::vector<int32_t>& outOf = last_;
+        bool usedAll = true;
         if (oneEach) {
             outOf.resize(nv);
+            for (uint32_t v = 0; v < nv; ++v) {
+                const int32_t s = first[v];
+                usedAll &= s >= 0;
+                outOf[v] = s >= 0 ? int32_t(splits[size_t(s)].out = counts[splits[size_t(s)].buffer]++) : -1;
+            }
+        } else {
             for (uint32_t v = 0; v < nv; ++v)
-                outOf[v] = first[v] >= 0 ? int32_t(splits[size_t(first[v])].out) : -1;
+                for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
+                    splits[size_t(s)].out = counts[splits[size_t(s)].buffer]++;
         }
-        auto cornerOut = [&](size_t c) {
-            return u16(oneEach ? uint32_t(outOf[m.faceIndices[c]]) : splits[cornerSplit[c]].out);
-        };
         std::vector<std::vector<u32>> original(buffers.size());
         for (size_t b = 0; b < buffers.size(); ++b) {
             if (twoCoords)
@@ -448,61 +472,119 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
             originalOut[b] = original[b].data();
             diffuse[b] = buffers[b]->Material.DiffuseColor;
         }
-        for (uint32_t v = 0; v < nv; ++v) {
-            const core::vector3df position(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]);
-            const core::vector2df uv = hasUv ? core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]) : core::vector2df(0, 0);
-            for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next) {
-                const Split& split = splits[size_t(s)];
-                const float* normal = ownNormals ? &m.normals[size_t(split.normal) * 3] : &(*perVertex)[size_t(v) * 3];
-                // Without vertex colours a vertex takes its material's diffuse colour.
-                const video::SColor colour = hasColours ? video::SColor(m.colours[v]) : diffuse[split.buffer];
-                video::S3DVertex* vertex;
-                if (twoCoords) {
-                    video::S3DVertex2TCoords* two = &twoCoord[split.buffer][split.out];
-                    two->TCoords2.set(m.uv2[v * 2], m.uv2[v * 2 + 1]);
-                    vertex = two;
-                } else {
-                    vertex = &standard[split.buffer][split.out];
+        auto fillVertices = [&](uint32_t begin, uint32_t end) {
+            for (uint32_t v = begin; v < end; ++v) {
+                const core::vector3df position(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]);
+                const core::vector2df uv = hasUv ? core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]) : core::vector2df(0, 0);
+                for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next) {
+                    const Split& split = splits[size_t(s)];
+                    const float* normal = ownNormals ? &m.normals[size_t(split.normal) * 3] : &(*perVertex)[size_t(v) * 3];
+                    // Without vertex colours a vertex takes its material's diffuse colour.
+                    const video::SColor colour = hasColours ? video::SColor(m.colours[v]) : diffuse[split.buffer];
+                    video::S3DVertex* vertex;
+                    if (twoCoords) {
+                        video::S3DVertex2TCoords* two = &twoCoord[split.buffer][split.out];
+                        two->TCoords2.set(m.uv2[v * 2], m.uv2[v * 2 + 1]);
+                        vertex = two;
+                    } else {
+                        vertex = &standard[split.buffer][split.out];
+                    }
+                    vertex->Pos = position;
+                    vertex->Normal.set(normal[0], normal[1], normal[2]);
+                    vertex->Color = colour;
+                    vertex->TCoords = uv;
+                    originalOut[split.buffer][split.out] = v;
                 }
-                vertex->Pos = position;
-                vertex->Normal.set(normal[0], normal[1], normal[2]);
-                vertex->Color = colour;
-                vertex->TCoords = uv;
-                originalOut[split.buffer][split.out] = v;
             }
+        };
+
+        // Polygons become fans of triangles. The faces are cut into runs,
+        // each knowing where its triangles start in every buffer, so that
+        // runs can be written apart.
+        const size_t faces = m.faceCorners.size();
+        const size_t nb = buffers.size();
+        const size_t runs = std::max<size_t>(1, std::min<size_t>(kRuns, faces / kRunFaces));
+        std::vector<u32> triangles(nb, 0);
+        std::vector<u32> runStart((runs + 1) * (nb + 2)); // first face, first corner, triangles before it per buffer
+        auto startRun = [&](size_t r, size_t f, size_t c) {
+            u32* at = &runStart[r * (nb + 2)];
+            at[0] = u32(f);
+            at[1] = u32(c);
+            std::copy(triangles.begin(), triangles.end(), at + 2);
+        };
+        size_t run = 0, corner = 0;
+        if (oneBuffer) {
+            // Polygons of n corners make n - 2 triangles.
+            for (size_t f = 0; run <= runs; ++run) {
+                const size_t end = faces * run / runs;
+                corner = std::accumulate(m.faceCorners.begin() + long(f), m.faceCorners.begin() + long(end), corner);
+                f = end;
+                triangles[0] = u32(corner - 2 * f);
+                startRun(run, f, corner);
+            }
+        } else {
+            for (size_t f = 0, next = 0; f < faces; ++f) {
+                if (f == next) {
+                    startRun(run++, f, corner);
+                    next = faces * run / runs;
+                }
+                triangles[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]] += m.faceCorners[f] - 2;
+                corner += m.faceCorners[f];
+            }
+            for (; run <= runs; ++run)
+                startRun(run, faces, corner);
         }
-        // Polygons become fans of triangles.
-        std::vector<u32> triangles(buffers.size(), 0);
-        for (size_t f = 0; f < m.faceCorners.size(); ++f)
-            triangles[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]] += m.faceCorners[f] - 2;
-        std::vector<u16*> indexOut(buffers.size());
-        for (size_t b = 0; b < buffers.size(); ++b) {
+        std::vector<u16*> indices(nb);
+        for (size_t b = 0; b < nb; ++b) {
             buffers[b]->Indices.set_used(triangles[b] * 3);
-            indexOut[b] = triangles[b] ? buffers[b]->Indices.pointer() : nullptr;
+            indices[b] = triangles[b] ? buffers[b]->Indices.pointer() : nullptr;
         }
-        for (size_t f = 0, c = 0; f < m.faceCorners.size(); ++f) {
-            const uint32_t n = m.faceCorners[f];
-            u16*& out = indexOut[m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
-            const u16 corner0 = cornerOut(c);
-            u16 previous = cornerOut(c + 1);
-            for (uint32_t t = 1; t + 1 < n; ++t) {
-                const u16 next = cornerOut(c + t + 1);
-                out[0] = corner0;
-                out[1] = previous;
-                out[2] = next;
-                previous = next;
-                out += 3;
+        // Once for each way of finding a corner's buffer vertex.
+        auto fillIndicesBy = [&](size_t r, auto cornerOut) {
+            const u32* at = &runStart[r * (nb + 2)];
+            const size_t end = runStart[(r + 1) * (nb + 2)];
+            std::vector<u16*> out(nb);
+            for (size_t b = 0; b < nb; ++b)
+                out[b] = indices[b] ? indices[b] + size_t(at[2 + b]) * 3 : nullptr;
+            for (size_t f = at[0], c = at[1]; f < end; ++f) {
+                const uint32_t n = m.faceCorners[f];
+                u16*& to = out[oneBuffer || m.faceMaterials.empty() ? 0 : m.faceMaterials[f]];
+                const u16 corner0 = cornerOut(c);
+                u16 previous = cornerOut(c + 1);
+                for (uint32_t t = 1; t + 1 < n; ++t) {
+                    const u16 next = cornerOut(c + t + 1);
+                    to[0] = corner0;
+                    to[1] = previous;
+                    to[2] = next;
+                    previous = next;
+                    to += 3;
+                }
+                c += n;
             }
-            c += n;
-        }
+        };
+        auto fillIndices = [&](size_t r) {
+            if (oneEach)
+                fillIndicesBy(r, [&](size_t c) { return u16(outOf[m.faceIndices[c]]); });
+            else
+                fillIndicesBy(r, [&](size_t c) { return u16(splits[cornerSplit[c]].out); });
+        };
+
         // Each weight goes to every buffer vertex made from its .x vertex.
-        for (const SVeXSkin& skin : m.skins) {
+        // The lists are sized here, once per joint (what addWeight does,
+        // without a call into the library and a check for room per weight),
+        // then filled in place.
+        const size_t skins = m.skins.size();
+        std::vector<SJoint*> skinJoint(skins);
+        std::vector<u32> skinAt(skins);
+        std::vector<std::pair<SJoint*, u32>> grown; // joint, its length once filled
+        for (size_t i = 0; i < skins; ++i) {
+            const SVeXSkin& skin = m.skins[i];
             SJoint* joint = jointFor(skin.frame);
             std::memcpy(joint->GlobalInversedMatrix.pointer(), skin.offset, sizeof skin.offset);
-            // What addWeight does, without a call into the library and a
-            // check for room per weight: the list is sized once, then filled.
             u32 added = 0;
-            if (oneEach) {
+            if (oneEach && usedAll) {
+                added = u32(skin.vertices.size());
+            } else if (oneEach) {
                 for (uint32_t v : skin.vertices)
                     added += outOf[v] >= 0;
             } else {
@@ -510,29 +592,47 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
                     for (int32_t s = first[v]; s >= 0; s = splits[size_t(s)].next)
                         ++added;
             }
-            core::array<scene::ISkinnedMesh::SWeight>& weights = joint->Weights;
-            u32 at = weights.size();
-            weights.reallocate(at + added);
-            weights.set_used(at + added);
-            scene::ISkinnedMesh::SWeight weight = scene::ISkinnedMesh::SWeight();
-            for (size_t i = 0; i < skin.vertices.size() && oneEach; ++i) {
-                const uint32_t v = skin.vertices[i];
-                if (outOf[v] >= 0) {
-                    weight.strength = skin.weights[i];
-                    weight.buffer_id = u16(bufferOffset + uint32_t(key[v] >> 32));
-                    weight.vertex_id = u32(outOf[v]);
-                    new (&weights[at++]) scene::ISkinnedMesh::SWeight(weight);
-                }
-            }
-            for (size_t i = 0; i < skin.vertices.size() && !oneEach; ++i) {
-                weight.strength = skin.weights[i];
-                for (int32_t s = first[skin.vertices[i]]; s >= 0; s = splits[size_t(s)].next) {
-                    weight.buffer_id = u16(bufferOffset + splits[size_t(s)].buffer);
-                    weight.vertex_id = splits[size_t(s)].out;
-                    new (&weights[at++]) scene::ISkinnedMesh::SWeight(weight);
-                }
-            }
+            auto g = std::find_if(grown.begin(), grown.end(), [&](const auto& e) { return e.first == joint; });
+            if (g == grown.end())
+                g = grown.insert(grown.end(), {joint, joint->Weights.size()});
+            skinJoint[i] = joint;
+            skinAt[i] = g->second;
+            g->second += added;
         }
+        for (const auto& [joint, length] : grown) {
+            joint->Weights.reallocate(length);
+            joint->Weights.set_used(length);
+        }
+        // Only the fields a loader owns are written: finalize() sets the
+        // rest of every weight (its cached pose) before anything reads it,
+        // and a weight is 48 bytes of which these are 10.
+        auto fillWeights = [&](size_t i) {
+            const SVeXSkin& skin = m.skins[i];
+            scene::ISkinnedMesh::SWeight* out = skinJoint[i]->Weights.pointer() + skinAt[i];
+            for (size_t k = 0; k < skin.vertices.size() && oneEach; ++k) {
+                const uint32_t v = skin.vertices[k];
+                if (outOf[v] >= 0) {
+                    out->buffer_id = u16(bufferOffset + uint32_t(key[v] >> 32));
+                    out->vertex_id = u32(outOf[v]);
+                    out->strength = skin.weights[k];
+                    ++out;
+                }
+            }
+            for (size_t k = 0; k < skin.vertices.size() && !oneEach; ++k) {
+                for (int32_t s = first[skin.vertices[k]]; s >= 0; s = splits[size_t(s)].next) {
+                    out->buffer_id = u16(bufferOffset + splits[size_t(s)].buffer);
+                    out->vertex_id = splits[size_t(s)].out;
+                    out->strength = skin.weights[k];
+                    ++out;
+                }
+            }
+        };
+
+        fillVertices(0, nv);
+        for (size_t r = 0; r < runs; ++r)
+            fillIndices(r);
+        for (size_t i = 0; i < skins; ++i)
+            fillWeights(i);
         for (auto& o : original)
             extras.original.push_back(std::move(o));
     }
@@ -567,8 +667,7 @@ scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& fo
         }
     }
 
-    for (u32 b = 0; b < sm->getMeshBufferCount(); ++b)
-        sm->getMeshBuffers()[b]->recalculateBoundingBox();
+    // finalize() also measures every buffer's box.
     sm->finalize();
 
     // Forget meshes nobody else holds any more before making this one, so

@@ -5,6 +5,7 @@
 #include "engine/EngineHooks.h"
 #include "engine/IdKind.h"
 #include "engine/IdTable.h"
+#include "render/RenderState.h"
 
 #include <irrlicht.h>
 
@@ -20,12 +21,12 @@ struct SVeImage {
     video::ITexture* texture = nullptr;
 };
 
-CVeDraw2D* g_draw = nullptr;
+CVeDraw2D*& queue() { return veRenderState().draw2D.queue; }
 
 void releaseAtTerm()
 {
-    delete g_draw;
-    g_draw = nullptr;
+    delete queue();
+    queue() = nullptr;
 }
 
 // Texts are kept as bytes; the fonts draw wide characters (Latin-1 here).
@@ -353,27 +354,28 @@ CVeDraw2D* veDraw2D()
     SVeEngineContext& ctx = veContext();
     if (!ctx.driver || !ctx.images)
         return nullptr;
-    if (!g_draw) {
+    CVeDraw2D*& draw = queue();
+    if (!draw) {
         veAddEngineTermListener(releaseAtTerm);
-        g_draw = new CVeDraw2D(ctx.driver, ctx.sceneManager, ctx.gui, ctx.images);
+        draw = new CVeDraw2D(ctx.driver, ctx.sceneManager, ctx.gui, ctx.images);
     }
-    return g_draw;
+    return draw;
 }
 
 void veClearQueue2D()
 {
-    if (g_draw)
-        g_draw->drop();
+    if (CVeDraw2D* draw = queue())
+        draw->drop();
 }
 
 void veDrawQueue2D()
 {
-    if (g_draw)
-        g_draw->flush();
+    if (CVeDraw2D* draw = queue())
+        draw->flush();
 }
 
 void veDropQueue2D()
 {
-    if (g_draw)
-        g_draw->drop();
+    if (CVeDraw2D* draw = queue())
+        draw->drop();
 }

@@ -8,6 +8,7 @@
 #include "fs/FileLayer.h"
 #include "render/CScreenQuad.h"
 #include "render/LightPrePassRenderer.h"
+#include "render/RenderState.h"
 #include "shader/CVeManager.h"
 #include "shader/ShaderProgram.h"
 #include "shader/VeRenderer.h"
@@ -22,7 +23,8 @@ using namespace irr;
 
 namespace {
 
-std::vector<int> g_shown; // IDs in the order they were shown
+// IDs in the order they were shown.
+std::vector<int>& shown() { return veRenderState().cameraEffects.shown; }
 
 IdTable* table() { return veContext().cameraEffects; }
 
@@ -123,15 +125,17 @@ void ShowCameraEffect(int id)
 {
     if (!findId(table(), IdKind::CameraEffect, id))
         return;
-    if (std::find(g_shown.begin(), g_shown.end(), id) == g_shown.end())
-        g_shown.push_back(id);
+    std::vector<int>& ids = shown();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
 }
 
 void HideCameraEffect(int id)
 {
     if (!findId(table(), IdKind::CameraEffect, id))
         return;
-    g_shown.erase(std::remove(g_shown.begin(), g_shown.end(), id), g_shown.end());
+    std::vector<int>& ids = shown();
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
 }
 
 void DeleteCameraEffect(int id)
@@ -140,7 +144,8 @@ void DeleteCameraEffect(int id)
     auto* e = t ? t->lookupAs<SVeCameraEffect>(id) : nullptr;
     if (!e)
         return;
-    g_shown.erase(std::remove(g_shown.begin(), g_shown.end(), id), g_shown.end());
+    std::vector<int>& ids = shown();
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
     t->remove(id);
     freeEffect(e);
 }
@@ -161,16 +166,16 @@ void veReleaseCameraEffects()
             t->remove(id);
             freeEffect(e);
         }
-    g_shown.clear();
+    shown().clear();
 }
 
-bool cameraEffectsShown() { return !g_shown.empty(); }
+bool cameraEffectsShown() { return !shown().empty(); }
 
 bool cameraEffectsAt(int stage)
 {
     if (!table())
         return false;
-    for (int id : g_shown) {
+    for (int id : shown()) {
         auto* e = table()->lookupAs<SVeCameraEffect>(id);
         if (e && e->program && e->program->renderMode() == stage)
             return true;
@@ -180,7 +185,8 @@ bool cameraEffectsAt(int stage)
 
 video::ITexture* runCameraEffects(LightPrePassRenderer& r, int stage, video::ITexture* image, bool glowProcessing)
 {
-    if (g_shown.empty() || !table())
+    const std::vector<int>& ids = shown();
+    if (ids.empty() || !table())
         return image;
     video::IVideoDriver* driver = veDriver();
     // The alternation starts on the other back buffer; an input that is not
@@ -190,7 +196,7 @@ video::ITexture* runCameraEffects(LightPrePassRenderer& r, int stage, video::ITe
     video::ITexture* current = image;
     bool toOther = true;
     video::SMaterial& m = r.postQuad->getMaterial();
-    for (int id : g_shown) {
+    for (int id : ids) {
         auto* e = table()->lookupAs<SVeCameraEffect>(id);
         if (!e || !e->program || e->program->renderMode() != stage || e->program->materialType < 0)
             continue;

@@ -1,19 +1,18 @@
 #include "render/GlDevice.h"
 
+#include "render/RenderState.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 namespace {
-bool g_separateAlpha = false;
-uint32_t g_blendFactor = 0;
-VeResetCallback g_before = nullptr;
-VeResetCallback g_after = nullptr;
+SVeRenderState::GlDevice& state() { return veRenderState().gl; }
 } // namespace
 
 void veGlSetSeparateAlpha(bool on)
 {
-    g_separateAlpha = on;
+    state().separateAlpha = on;
     if (on) {
         veGlReapplySeparateAlpha();
         return;
@@ -26,11 +25,11 @@ void veGlSetSeparateAlpha(bool on)
     glBlendEquation(GL_FUNC_ADD);
 }
 
-bool veGlSeparateAlphaOn() { return g_separateAlpha; }
+bool veGlSeparateAlphaOn() { return state().separateAlpha; }
 
 void veGlReapplySeparateAlpha()
 {
-    if (!g_separateAlpha)
+    if (!state().separateAlpha)
         return;
     GLint src = GL_ONE, dst = GL_ZERO;
     glGetIntegerv(GL_BLEND_SRC_RGB, &src);
@@ -41,12 +40,12 @@ void veGlReapplySeparateAlpha()
 
 void veGlSetBlendFactor(uint32_t argb)
 {
-    g_blendFactor = argb;
+    state().blendFactor = argb;
     glBlendColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f, float(argb & 255) / 255.0f,
         float(argb >> 24) / 255.0f);
 }
 
-uint32_t veGlBlendFactor() { return g_blendFactor; }
+uint32_t veGlBlendFactor() { return state().blendFactor; }
 
 void veGlSetStencil(bool on, bool passReplace, bool funcEqual, int reference)
 {
@@ -106,20 +105,21 @@ void veGlDrawInstancedTriangles(int indexCount, const uint16_t* indices, int ins
 
 void veGlSetResetCallbacks(VeResetCallback before, VeResetCallback after)
 {
-    g_before = before;
-    g_after = after;
+    SVeRenderState::GlDevice& gl = state();
+    gl.before = before;
+    gl.after = after;
 }
 
 void veGlNotifyResetBegin()
 {
-    if (g_before)
-        g_before();
+    if (VeResetCallback before = state().before)
+        before();
 }
 
 void veGlNotifyResetEnd()
 {
-    if (g_after)
-        g_after();
+    if (VeResetCallback after = state().after)
+        after();
 }
 
 void veGlFinish() { glFinish(); }

@@ -6,6 +6,7 @@
 #include "render/CScreenQuad.h"
 #include "render/GlDevice.h"
 #include "render/LppPassCallBack.h"
+#include "render/RenderState.h"
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/CVeManager.h"
 #include "shader/ShaderProgram.h"
@@ -22,15 +23,9 @@ using namespace irr;
 
 namespace {
 
-LightPrePassRenderer* g_lpp = nullptr;
+using PassValue = SVeRenderState::LightPrePass::Value;
 
-// Per-draw values of the pass shaders, uploaded by name.
-struct PassValue {
-    std::string name;
-    float values[16] = {};
-    int count = 0;
-};
-std::vector<PassValue> g_values;
+SVeRenderState::LightPrePass& state() { return veRenderState().lpp; }
 
 // Textures without mip maps, always 32 bits, while the targets are made.
 class TextureFlags {
@@ -62,7 +57,7 @@ std::string passShaderPath(const char* file)
     std::string found = findResourceFile(file);
     if (fileExists(found.c_str()))
         return found;
-    static std::vector<std::string> reported;
+    std::vector<std::string>& reported = state().missingReported;
     for (const std::string& r : reported)
         if (r == file)
             return {};
@@ -145,13 +140,14 @@ void CVeLppPassCallBack::OnSetConstants(video::IMaterialRendererServices* servic
     MyShaderCallBack::OnSetConstants(services, userData);
     if (!perDrawValues_)
         return;
-    for (const PassValue& v : g_values)
+    for (const PassValue& v : state().values)
         services->setPixelShaderConstant(v.name.c_str(), v.values, v.count);
 }
 
 void veLppSetValue(const char* name, const float* values, int count)
 {
-    for (PassValue& v : g_values) {
+    std::vector<PassValue>& known = state().values;
+    for (PassValue& v : known) {
         if (v.name == name) {
             std::memcpy(v.values, values, sizeof(float) * size_t(count));
             v.count = count;
@@ -162,7 +158,7 @@ void veLppSetValue(const char* name, const float* values, int count)
     v.name = name;
     std::memcpy(v.values, values, sizeof(float) * size_t(count));
     v.count = count;
-    g_values.push_back(v);
+    known.push_back(v);
 }
 
 void veLppSetMatrix(const char* name, const core::matrix4& m)
@@ -172,12 +168,12 @@ void veLppSetMatrix(const char* name, const core::matrix4& m)
     veLppSetValue(name, m.getTransposed().pointer(), 16);
 }
 
-LightPrePassRenderer* veLightPrePass() { return g_lpp; }
+LightPrePassRenderer* veLightPrePass() { return state().renderer; }
 
 void setRenderTargetDebugView(bool on)
 {
-    if (g_lpp)
-        g_lpp->debugView = on;
+    if (LightPrePassRenderer* r = state().renderer)
+        r->debugView = on;
 }
 
 SVePassShader& veLppShader(SVePassShader& entry, const char* file, const std::vector<std::string>& switches,
@@ -499,18 +495,16 @@ int veCreateLightPrePass(SVeEngineContext& ctx)
     r->lightConeMesh = makeConeMesh(ctx.sceneManager, 8);
     if (!r->lightConeMesh)
         reportError("failed to create LightConeMesh");
-    g_lpp = r;
-    ctx.rendererState.renderer = r;
+    state().renderer = r;
     return 0;
 }
 
 void veDestroyLightPrePass(SVeEngineContext& ctx)
 {
-    if (!g_lpp)
+    LightPrePassRenderer* r = state().renderer;
+    if (!r)
         return;
-    LightPrePassRenderer* r = g_lpp;
-    g_lpp = nullptr;
-    ctx.rendererState.renderer = nullptr;
+    state().renderer = nullptr;
     freeShader(r->depthClear);
     freeShader(r->lightClear);
     freeShader(r->shadowDepth);
@@ -529,6 +523,6 @@ void veDestroyLightPrePass(SVeEngineContext& ctx)
             freeShader(s);
     if (ctx.driver)
         freeRecord(ctx.driver, r);
-    g_values.clear();
+    state().values.clear();
     veGlSetSeparateAlpha(false);
 }

@@ -1,24 +1,14 @@
 #pragma once
 
+#include "render/PassShader.h"
+
 #include <irrlicht.h>
 
 #include <string>
 #include <vector>
 
 class CScreenQuad;
-class CVeLppPassCallBack;
-struct SShaderProgram;
 struct SVeEngineContext;
-
-// One compiled pass shader: its program (annotation and switches) and the
-// material type; an empty entry was not compiled (or failed).
-struct SVePassShader {
-    SShaderProgram* program = nullptr;
-    CVeLppPassCallBack* callback = nullptr;
-    int materialType = -1;
-    bool attempted = false;
-    bool ok() const { return materialType >= 0; }
-};
 
 // The light pre-pass renderer: its render targets, helper textures, pass
 // shader tables, screen quads and light-volume meshes. One exists while the

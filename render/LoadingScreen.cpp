@@ -5,6 +5,7 @@
 #include "engine/EngineHooks.h"
 #include "engine/FrameCapture.h"
 #include "fs/FileLayer.h"
+#include "render/RenderState.h"
 #include "shader/CVeGPUProgrammingServices.h"
 #include "shader/CVeManager.h"
 #include "shader/VeRenderer.h"
@@ -16,6 +17,25 @@
 #include <string>
 
 using namespace irr;
+
+// The loading shader's constants; named outside the file by the renderer's
+// state, which keeps it.
+class CVeLoadShaderCallBack : public video::IShaderConstantSetCallBack {
+public:
+    void OnSetConstants(video::IMaterialRendererServices* services, s32) override
+    {
+        const core::dimension2d<u32>& size = veDriver()->getScreenSize();
+        const f32 resolution[2] = {static_cast<f32>(size.Width), static_cast<f32>(size.Height)};
+        services->setPixelShaderConstant("resolution", resolution, 2);
+        services->setPixelShaderConstant("progress", &progress, 1);
+        const f32 image = hasImage ? 1.0f : 0.0f;
+        services->setPixelShaderConstant("hasImage", &image, 1);
+        const s32 layer = 0;
+        services->setPixelShaderConstant("image", &layer, 1);
+    }
+    f32 progress = 0.0f;
+    bool hasImage = false;
+};
 
 namespace {
 
@@ -66,45 +86,21 @@ void main()
 }
 )";
 
-class LoadShaderCallBack : public video::IShaderConstantSetCallBack {
-public:
-    void OnSetConstants(video::IMaterialRendererServices* services, s32) override
-    {
-        const core::dimension2d<u32>& size = veDriver()->getScreenSize();
-        const f32 resolution[2] = {static_cast<f32>(size.Width), static_cast<f32>(size.Height)};
-        services->setPixelShaderConstant("resolution", resolution, 2);
-        services->setPixelShaderConstant("progress", &progress, 1);
-        const f32 image = hasImage ? 1.0f : 0.0f;
-        services->setPixelShaderConstant("hasImage", &image, 1);
-        const s32 layer = 0;
-        services->setPixelShaderConstant("image", &layer, 1);
-    }
-    f32 progress = 0.0f;
-    bool hasImage = false;
-};
-
-struct LoadingState {
-    video::ITexture* image = nullptr;
-    s32 materialType = 0;
-    LoadShaderCallBack* callback = nullptr;
-    bool prepared = false;
-    video::IVideoDriver* driver = nullptr; // the driver the state was made with
-};
-
-LoadingState g_state;
+SVeRenderState::Loading& state() { return veRenderState().loading; }
 
 void forgetIfDriverChanged()
 {
-    if (g_state.driver != veDriver())
+    if (state().driver != veDriver())
         resetLoadingScreen();
-    g_state.driver = veDriver();
+    state().driver = veDriver();
     // The material type and the texture go with the device.
     veAddEngineTermListener(&resetLoadingScreen);
 }
 
 s32 makeShader()
 {
-    g_state.callback = new LoadShaderCallBack;
+    SVeRenderState::Loading& st = state();
+    st.callback = new CVeLoadShaderCallBack;
     const std::string file = findResourceFile("loading.hlsl");
     if (fileExists(file.c_str())) {
         // An artist's own loading shader, HLSL like every shader of a demo.
@@ -114,7 +110,7 @@ s32 makeShader()
         std::string error;
         const int type = manager->compileService()->addHighLevelShaderMaterial(
             file.c_str(), "vs_main", VE_TARGET_VS_3_0, file.c_str(), "ps_main", VE_TARGET_PS_3_0,
-            g_state.callback, video::EMT_SOLID, 0, nullptr, &error);
+            st.callback, video::EMT_SOLID, 0, nullptr, &error);
         if (type < 0) {
             logMessage(LOG_WARN, "loading.hlsl: %s", error.c_str());
             return 0;
@@ -126,20 +122,21 @@ s32 makeShader()
         return 0;
     const s32 type = gpu->addHighLevelShaderMaterial(kVertexSource, "main", video::EVST_VS_1_1,
                                                      kPixelSource, "main", video::EPST_PS_1_1,
-                                                     g_state.callback, video::EMT_SOLID);
+                                                     st.callback, video::EMT_SOLID);
     return type < 0 ? 0 : type;
 }
 
 void drawQuad()
 {
+    const SVeRenderState::Loading& st = state();
     video::IVideoDriver* driver = veDriver();
     video::SMaterial material;
-    material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(g_state.materialType);
+    material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(st.materialType);
     material.Lighting = false;
     material.ZBuffer = video::ECFN_ALWAYS;
     material.ZWriteEnable = false;
     material.BackfaceCulling = false;
-    material.setTexture(0, g_state.image);
+    material.setTexture(0, st.image);
     driver->setMaterial(material);
     driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     driver->setTransform(video::ETS_VIEW, core::IdentityMatrix);
@@ -205,9 +202,10 @@ void endFrame()
 
 void resetLoadingScreen()
 {
-    if (g_state.callback)
-        g_state.callback->drop();
-    g_state = LoadingState{};
+    SVeRenderState::Loading& st = state();
+    if (st.callback)
+        st.callback->drop();
+    st = SVeRenderState::Loading{};
 }
 
 void prepareLoadingScreen()
@@ -215,33 +213,35 @@ void prepareLoadingScreen()
     forgetIfDriverChanged();
     if (!veDriver())
         return;
-    if (!g_state.image && fileExists("loading.png"))
-        g_state.image = veDriver()->getTexture("loading.png");
-    if (!g_state.prepared) {
-        g_state.prepared = true;
-        g_state.materialType = makeShader();
+    SVeRenderState::Loading& st = state();
+    if (!st.image && fileExists("loading.png"))
+        st.image = veDriver()->getTexture("loading.png");
+    if (!st.prepared) {
+        st.prepared = true;
+        st.materialType = makeShader();
     }
-    if (g_state.callback)
-        g_state.callback->hasImage = g_state.image != nullptr;
+    if (st.callback)
+        st.callback->hasImage = st.image != nullptr;
 }
 
-bool loadingShaderReady() { return g_state.materialType > 0; }
+bool loadingShaderReady() { return state().materialType > 0; }
 
 void drawLoadingFrame(int percent)
 {
     prepareLoadingScreen();
     if (!beginFrame())
         return;
-    if (g_state.materialType > 0) {
-        g_state.callback->progress = static_cast<float>(percent) / 100.0f;
+    SVeRenderState::Loading& st = state();
+    if (st.materialType > 0) {
+        st.callback->progress = static_cast<float>(percent) / 100.0f;
         drawQuad();
     } else {
         int imageHeight = 0;
-        if (g_state.image) {
+        if (st.image) {
             const core::dimension2d<u32>& size = veDriver()->getScreenSize();
-            const core::dimension2d<u32>& is = g_state.image->getOriginalSize();
+            const core::dimension2d<u32>& is = st.image->getOriginalSize();
             imageHeight = static_cast<int>(is.Height);
-            veDriver()->draw2DImage(g_state.image,
+            veDriver()->draw2DImage(st.image,
                                     core::position2d<s32>((static_cast<int>(size.Width) - static_cast<int>(is.Width)) / 2,
                                                           (static_cast<int>(size.Height) - imageHeight) / 2));
         }
@@ -282,5 +282,5 @@ void endLoadingScreen()
     } else {
         drawLoadingFrame(100);
     }
-    g_state.image = nullptr;
+    state().image = nullptr;
 }

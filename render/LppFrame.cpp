@@ -12,6 +12,7 @@
 #include "render/LightPrePassRenderer.h"
 #include "render/PostChain.h"
 #include "render/RenderPass.h"
+#include "render/RenderState.h"
 #include "shader/ShaderProgram.h"
 #include "surface/SurfaceState.h"
 
@@ -28,16 +29,16 @@ using namespace irr;
 
 namespace {
 
-SVeLppSettings g_settings;
-bool g_timing = false;
+SVeRenderState::Frame& state() { return veRenderState().frame; }
 
 // Marks the end of pass `index` when timing: waits for the GL and adds the
 // time since the previous mark.
 class PassClock {
 public:
+    explicit PassClock(bool on) : on_(on) {}
     void start()
     {
-        if (g_timing) {
+        if (on_) {
             veGlFinish();
             last_ = std::chrono::steady_clock::now();
             lastCpu_ = processSeconds();
@@ -45,7 +46,7 @@ public:
     }
     void mark(SVeLppFrameStats& stats, int index)
     {
-        if (!g_timing)
+        if (!on_)
             return;
         veGlFinish();
         const auto now = std::chrono::steady_clock::now();
@@ -64,11 +65,10 @@ private:
         return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
     }
+    bool on_;
     std::chrono::steady_clock::time_point last_;
     double lastCpu_ = 0;
 };
-SVeLppFrameStats g_stats;
-std::vector<video::SMaterial> g_saved; // reused: the frame allocates nothing once warm
 
 // A material type whose renderer is transparent, so that a solid pass of
 // the node skips the material.
@@ -294,17 +294,21 @@ bool reflectionMaterial(LightPrePassRenderer& r, SVeObject& o, const SVeSurfaceS
     return true;
 }
 
+// The node's materials while a pass changes them; the list is reused, so
+// that a warm frame allocates nothing.
 void saveMaterials(scene::ISceneNode* node)
 {
-    g_saved.clear();
+    std::vector<video::SMaterial>& saved = state().saved;
+    saved.clear();
     for (u32 i = 0; i < node->getMaterialCount(); ++i)
-        g_saved.push_back(node->getMaterial(i));
+        saved.push_back(node->getMaterial(i));
 }
 
 void restoreMaterials(scene::ISceneNode* node)
 {
-    for (u32 i = 0; i < node->getMaterialCount() && i < g_saved.size(); ++i)
-        node->getMaterial(i) = g_saved[i];
+    const std::vector<video::SMaterial>& saved = state().saved;
+    for (u32 i = 0; i < node->getMaterialCount() && i < saved.size(); ++i)
+        node->getMaterial(i) = saved[i];
 }
 
 void overrideOn(video::IVideoDriver* driver, u32 flags, bool lighting, video::E_COMPARISON_FUNC depth, bool zwrite)
@@ -369,6 +373,7 @@ int depthPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<
 void colourPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vector<scene::ISceneNode*>& solid)
 {
     video::IVideoDriver* driver = ctx.driver;
+    SVeLppFrameStats& stats = state().stats;
     overrideOn(driver, video::EMF_LIGHTING | video::EMF_ZBUFFER | video::EMF_ZWRITE_ENABLE, true,
         video::ECFN_LESSEQUAL, true);
     driver->setRenderTarget(r.colorDepthTargets, false, false);
@@ -386,15 +391,15 @@ void colourPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::vecto
             if (surfaceEffect(*s)) {
                 // An effect draws the surface with its own material.
                 bindPresetTextures(r, *s, m);
-                ++g_stats.effectMaterials;
+                ++stats.effectMaterials;
                 continue;
             }
             if (excludedSurface(driver, *s, m))
                 continue;
             if (colourMaterial(r, *o, *s, m))
-                ++g_stats.colourMaterials;
+                ++stats.colourMaterials;
             else
-                ++g_stats.fallbackMaterials; // drawn with its own material
+                ++stats.fallbackMaterials; // drawn with its own material
         }
         node->render();
         restoreMaterials(node);
@@ -443,17 +448,13 @@ void reflectionPass(SVeEngineContext& ctx, LightPrePassRenderer& r, const std::v
         overrideOff(driver);
 }
 
-// Which nodes the collecting draw handed in: every other node that the
-// scene manager drew is not the engine's.
-std::vector<scene::ISceneNode*> g_collected; // sorted; reused
-
+// Which nodes the collecting draw handed in (the sorted `collected` list):
+// every other node that the scene manager drew is not the engine's.
 bool collected(scene::ISceneNode* node)
 {
-    return std::binary_search(g_collected.begin(), g_collected.end(), node);
+    const std::vector<scene::ISceneNode*>& nodes = state().collected;
+    return std::binary_search(nodes.begin(), nodes.end(), node);
 }
-
-// The collected nodes in the order the scene graph holds them; reused.
-std::vector<scene::ISceneNode*> g_walked, g_solidSorted, g_reordered;
 
 // The scene manager sorts its solid nodes by the address of their first
 // texture, which changes from run to run. Where two surfaces meet at equal
@@ -465,16 +466,19 @@ void inSceneGraphOrder(std::vector<scene::ISceneNode*>& solid, const std::vector
 {
     if (solid.size() < 2)
         return;
-    g_solidSorted.assign(solid.begin(), solid.end());
-    std::sort(g_solidSorted.begin(), g_solidSorted.end());
-    g_reordered.clear();
+    SVeRenderState::Frame& fs = state();
+    std::vector<scene::ISceneNode*>& sorted = fs.solidSorted;
+    std::vector<scene::ISceneNode*>& reordered = fs.reordered;
+    sorted.assign(solid.begin(), solid.end());
+    std::sort(sorted.begin(), sorted.end());
+    reordered.clear();
     for (scene::ISceneNode* node : walked)
-        if (std::binary_search(g_solidSorted.begin(), g_solidSorted.end(), node))
-            g_reordered.push_back(node);
+        if (std::binary_search(sorted.begin(), sorted.end(), node))
+            reordered.push_back(node);
     // A node drawn from outside the root's tree would be lost: then the
     // scene manager's order stays.
-    if (g_reordered.size() == solid.size())
-        solid.swap(g_reordered);
+    if (reordered.size() == solid.size())
+        solid.swap(reordered);
 }
 
 bool drawsNothing(scene::ESCENE_NODE_TYPE type)
@@ -591,14 +595,16 @@ void veCollectPlainNodes(scene::ISceneManager* smgr, SVeRenderLists& lists)
 {
     if (!smgr || !smgr->getRootSceneNode())
         return;
-    g_collected.clear();
+    SVeRenderState::Frame& fs = state();
+    fs.collected.clear();
     for (const auto* list : {&lists.solid, &lists.transparent, &lists.effect})
-        g_collected.insert(g_collected.end(), list->begin(), list->end());
-    std::sort(g_collected.begin(), g_collected.end());
+        fs.collected.insert(fs.collected.end(), list->begin(), list->end());
+    std::sort(fs.collected.begin(), fs.collected.end());
     const size_t engineTransparent = lists.transparent.size();
-    g_walked.clear();
-    walkPlainNodes(smgr, smgr->getRootSceneNode(), lists, g_walked);
-    inSceneGraphOrder(lists.solid, g_walked);
+    // The collected nodes in the order the scene graph holds them.
+    fs.walked.clear();
+    walkPlainNodes(smgr, smgr->getRootSceneNode(), lists, fs.walked);
+    inSceneGraphOrder(lists.solid, fs.walked);
     if (lists.transparent.size() == engineTransparent)
         return;
     // Back to front, as the scene manager sorts its transparent nodes.
@@ -629,10 +635,10 @@ void prepareObjectShaders(scene::ISceneNode* node)
     }
 }
 
-SVeLppSettings& veLppSettings() { return g_settings; }
-void veLppSetPassTiming(bool on) { g_timing = on; }
-const SVeLppFrameStats& veLppFrameStats() { return g_stats; }
-SVeLppFrameStats& veLppFrameStatsMutable() { return g_stats; }
+SVeLppSettings& veLppSettings() { return state().settings; }
+void veLppSetPassTiming(bool on) { state().timing = on; }
+const SVeLppFrameStats& veLppFrameStats() { return state().stats; }
+SVeLppFrameStats& veLppFrameStatsMutable() { return state().stats; }
 
 int veDepthPassIndex(bool normalMap, bool glossMap, bool objectTangents)
 {
@@ -665,9 +671,12 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     if (!rp || !driver)
         return nullptr;
     LightPrePassRenderer& r = *rp;
-    g_stats = SVeLppFrameStats();
+    SVeRenderState::Frame& fs = state();
+    SVeLppFrameStats& stats = fs.stats;
+    const SVeLppSettings& settings = fs.settings;
+    stats = SVeLppFrameStats();
     veSyncLppSettings(ctx);
-    PassClock clock;
+    PassClock clock(fs.timing);
     clock.start();
 
     video::SColor backdrop(veBackdropColour());
@@ -675,31 +684,31 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     driver->setRenderTarget(r.backRtt[0], true, true, backdrop);
 
     const SVeRenderLists& lists = veCollectedLists();
-    const bool glowOn = g_settings.glowOn && g_settings.glowIntensity != 0.0f;
+    const bool glowOn = settings.glowOn && settings.glowIntensity != 0.0f;
     const bool solidGlowing = glowOn && listGlowing(lists.solid);
     const bool transparentGlowing = glowOn && listGlowing(lists.transparent);
     const bool effectGlowing = glowOn && listGlowing(lists.effect);
-    const bool glow = solidGlowing || transparentGlowing || effectGlowing || (glowOn && g_settings.bloomOn);
-    g_stats.glowProcessing = glow;
+    const bool glow = solidGlowing || transparentGlowing || effectGlowing || (glowOn && settings.bloomOn);
+    stats.glowProcessing = glow;
 
     for (u32 l = 0; l < video::MATERIAL_MAX_TEXTURES; ++l)
         r.postQuad->getMaterial().TextureLayer[l].Texture = nullptr;
     r.glowRtt = nullptr;
 
-    g_stats.depthMaterials = depthPass(ctx, r, lists.solid);
-    clock.mark(g_stats, 0);
-    if (g_stats.depthMaterials > 0) {
+    stats.depthMaterials = depthPass(ctx, r, lists.solid);
+    clock.mark(stats, 0);
+    if (stats.depthMaterials > 0) {
         overrideOn(driver, video::EMF_LIGHTING | video::EMF_ZBUFFER | video::EMF_ZWRITE_ENABLE, false,
             video::ECFN_ALWAYS, false);
         drawLights(ctx, r); // sets and empties lightRtt
         overrideOff(driver);
         runCameraEffects(r, VE_STAGE_LIGHTPOST, r.lightRtt, glow);
     }
-    clock.mark(g_stats, 1);
+    clock.mark(stats, 1);
 
     colourPass(ctx, r, lists.solid);
     drawPlainSolidNodes(ctx, r, lists.plain);
-    clock.mark(g_stats, 2);
+    clock.mark(stats, 2);
     runCameraEffects(r, VE_STAGE_SOLIDPOST, r.backRtt[0], glow);
 
     // Transparent surfaces write no depth and only the colour target.
@@ -734,14 +743,14 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     // it, for the occlusion), and no camera effect at the end of the chain
     // might. The display curve goes into the depth of field's last pass
     // likewise.
-    const bool mlaa = g_settings.antialias && !r.useSmaa && !r.hdr;
+    const bool mlaa = settings.antialias && !r.useSmaa && !r.hdr;
     const bool lastStepsPlain = !mlaa && !cameraEffectsAt(VE_STAGE_FORWARD);
-    const bool foldGlow = g_settings.dofOn || lastStepsPlain;
-    const bool foldOcclusion = foldGlow && lists.effect.empty() && !g_settings.reflectionOn;
+    const bool foldGlow = settings.dofOn || lastStepsPlain;
+    const bool foldOcclusion = foldGlow && lists.effect.empty() && !settings.reflectionOn;
     SVePostFinish finish;
     if (glow)
         vePostGlowSource(r, current);
-    if (g_settings.ssaoOn)
+    if (settings.ssaoOn)
         current = vePostAmbientOcclusion(r, current, foldOcclusion ? &finish : nullptr);
     driver->setRenderTarget(current, false, false);
 
@@ -758,24 +767,24 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     driver->setRenderTarget(current, false, false);
     overrideOff(driver);
 
-    clock.mark(g_stats, 3);
-    if (g_settings.reflectionOn)
+    clock.mark(stats, 3);
+    if (settings.reflectionOn)
         reflectionPass(ctx, r, lists.solid, current);
     veSetRenderPass(VeRenderPass::SceneGraph);
 
     if (glow)
         vePostGlow(r, current, foldGlow ? &finish : nullptr);
-    const bool smaa = g_settings.antialias && r.useSmaa;
+    const bool smaa = settings.antialias && r.useSmaa;
     bool curveDone = false;
-    if (g_settings.dofOn) {
-        finish.gamma = g_settings.gammaOn && lastStepsPlain;
+    if (settings.dofOn) {
+        finish.gamma = settings.gammaOn && lastStepsPlain;
         const bool curveAsked = finish.gamma;
         // With nothing after it, the depth of field's last pass writes the
         // finished image itself.
         const bool last = lastStepsPlain && !smaa && !toTexture;
         video::ITexture* blurred = vePostDepthOfField(r, current, &finish, last ? output : nullptr, last);
         if (last && !blurred) {
-            clock.mark(g_stats, 4);
+            clock.mark(stats, 4);
             return nullptr;
         }
         curveDone = blurred != current && curveAsked;
@@ -785,7 +794,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     if (mlaa)
         current = vePostMlaa(r, current);
     current = runCameraEffects(r, VE_STAGE_FORWARD, current, glow);
-    finish.gamma = g_settings.gammaOn && !curveDone;
+    finish.gamma = settings.gammaOn && !curveDone;
     if (finish.any() && (smaa || toTexture)) {
         // The anti-aliasing (or the caller) needs the finished image in a
         // back buffer.
@@ -797,23 +806,22 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     if (smaa) {
         video::ITexture* smaaResult = vePostSmaa(r, current, toTexture ? nullptr : output, toTexture);
         if (smaaResult != current) {
-            clock.mark(g_stats, 4);
+            clock.mark(stats, 4);
             return smaaResult;
         }
-    } else if (!g_settings.antialias) {
-        static bool told = false;
-        if (!told) {
-            told = true;
+    } else if (!settings.antialias) {
+        if (!fs.antialiasOffTold) {
+            fs.antialiasOffTold = true;
             logMessage(LOG_INFO, "AA disabled");
         }
     }
 
     if (!toTexture && finish.any() && vePostFinish(r, current, finish, output)) {
-        clock.mark(g_stats, 4);
+        clock.mark(stats, 4);
         return nullptr;
     }
     if (toTexture) {
-        clock.mark(g_stats, 4);
+        clock.mark(stats, 4);
         return current;
     }
     // A framebuffer copy: pixel for pixel, and cheaper than a textured draw.
@@ -826,7 +834,7 @@ video::ITexture* renderLightPrePassFrame(SVeEngineContext& ctx, bool toTexture, 
     const int sourceRect[4] = {0, 0, int(from.Width), int(from.Height)};
     const int destinationRect[4] = {0, 0, int(to.Width), int(to.Height)};
     veGlBlit(source, sourceRect, destination, destinationRect, from != to);
-    clock.mark(g_stats, 4);
+    clock.mark(stats, 4);
     return nullptr;
 }
 
@@ -868,8 +876,9 @@ void veDrawRenderTargetThumbnails(SVeEngineContext& ctx, LightPrePassRenderer& r
             driver->draw2DImage(t.t, core::recti(t.x0, t.y0, t.x1, t.y1), core::recti(0, 0, t.sw, t.sh));
     // What the light loop drew in this frame.
     char line[128];
-    std::snprintf(line, sizeof line, "Spots=%d Points=%d Distants=%d Shadows=%d Quads=%d", g_stats.spots,
-        g_stats.points, g_stats.distants, g_stats.shadows, g_stats.quads);
+    const SVeLppFrameStats& stats = state().stats;
+    std::snprintf(line, sizeof line, "Spots=%d Points=%d Distants=%d Shadows=%d Quads=%d", stats.spots,
+        stats.points, stats.distants, stats.shadows, stats.quads);
     driver->draw2DRectangle(video::SColor(100, 0, 0, 0), core::recti(200, 0, 398, 15));
     if (ctx.font)
         ctx.font->draw(core::stringw(line).c_str(), core::recti(204, 0, 600, 15), video::SColor(255, 255, 255, 255));

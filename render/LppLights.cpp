@@ -9,6 +9,7 @@
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
 #include "render/RenderPass.h"
+#include "render/RenderState.h"
 #include "surface/SurfaceState.h"
 
 #include <irrlicht.h>
@@ -21,8 +22,6 @@
 using namespace irr;
 
 namespace {
-
-std::vector<video::SMaterial> g_saved;
 
 struct ShadowResult {
     core::matrix4 viewProjection;
@@ -99,20 +98,21 @@ bool renderShadowMap(SVeEngineContext& ctx, LightPrePassRenderer& r, scene::ILig
     driver->setRenderTarget(map, true, true, video::SColor(255, 255, 255, 255));
     const VeRenderPass pass = veRenderPass();
     veSetRenderPass(VeRenderPass::TransparentEffect);
+    std::vector<video::SMaterial>& saved = veRenderState().lights.saved;
     for (SVeObject* o = objects->firstVisible(); o; o = o->nextVisible) {
         scene::ISceneNode* n = o->node;
         if (!n || !n->isVisible())
             continue;
-        g_saved.clear();
+        saved.clear();
         for (u32 i = 0; i < n->getMaterialCount(); ++i) {
             video::SMaterial& m = n->getMaterial(i);
-            g_saved.push_back(m);
+            saved.push_back(m);
             const int own = shadowMaterial(i < o->surfaces.size() ? o->surfaces[i] : nullptr);
             m.MaterialType = video::E_MATERIAL_TYPE(own >= 0 ? own : r.shadowDepth.materialType);
         }
         n->render();
-        for (u32 i = 0; i < n->getMaterialCount() && i < g_saved.size(); ++i)
-            n->getMaterial(i) = g_saved[i];
+        for (u32 i = 0; i < n->getMaterialCount() && i < saved.size(); ++i)
+            n->getMaterial(i) = saved[i];
     }
     veSetRenderPass(pass);
     driver->setTransform(video::ETS_VIEW, savedView);

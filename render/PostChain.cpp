@@ -7,6 +7,7 @@
 #include "render/GlDevice.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
+#include "render/RenderState.h"
 
 #include <irrlicht.h>
 
@@ -167,7 +168,7 @@ constexpr int kMlaaAreaSize = 11;
 // The anti-aliasing tables, made when first needed; reported once.
 bool antialiasTables(LightPrePassRenderer& r, bool smaa)
 {
-    static bool reported = false;
+    bool& reported = veRenderState().postChain.antialiasTablesReported;
     video::IVideoDriver* driver = veDriver();
     if (smaa && !r.smaaAreaMap)
         r.smaaAreaMap = ownedTexture(r, "AreaTexDX9", veMakeAreaMapImage(driver, kSmaaAreaSize));

@@ -1,6 +1,8 @@
 #include "base/Reporter.h"
 #include "engine/EngineContext.h"
+#include "engine/EngineHooks.h"
 #include "render/LppFrame.h"
+#include "render/RenderState.h"
 #include "shader/ShaderEngineValues.h"
 
 #include <cfloat>
@@ -10,9 +12,15 @@
 
 namespace {
 
-SVeShaderEngineValues g_shaderValues;
-std::vector<std::string> g_logged; // settings clamped (and logged) for the current scene
-int g_serial = -1;
+SVeRenderState::PostSettings& state() { return veRenderState().postSettings; }
+
+// The values go with the renderer's state when the engine stops: the
+// shader semantics must not read them after.
+void forgetShaderValues()
+{
+    if (veShaderEngineValues() == &state().shaderValues)
+        veSetShaderEngineValues(nullptr);
+}
 
 // A value outside [lo, hi] (or not a number) becomes the nearest bound,
 // logged once per scene and setting.
@@ -27,10 +35,11 @@ float clamped(const char* name, float v, float lo, float hi)
         c = hi;
     if (c == v)
         return v;
-    for (const std::string& n : g_logged)
+    std::vector<std::string>& logged = state().logged;
+    for (const std::string& n : logged)
         if (n == name)
             return c;
-    g_logged.push_back(name);
+    logged.push_back(name);
     logMessage(LOG_WARN, "render setting %s = %g is out of range, clamped to %g", name, double(v), double(c));
     return c;
 }
@@ -41,9 +50,10 @@ void veSyncLppSettings(const SVeEngineContext& ctx)
 {
     const SVePostSettings& p = ctx.postSettings;
     const SVeCameraView& v = ctx.cameraView;
-    if (p.sceneSerial != g_serial) {
-        g_serial = p.sceneSerial;
-        g_logged.clear();
+    SVeRenderState::PostSettings& post = state();
+    if (p.sceneSerial != post.serial) {
+        post.serial = p.sceneSerial;
+        post.logged.clear();
     }
     SVeLppSettings& s = veLppSettings();
     const SVePostEffect& glow = p.effects[VE_POST_GLOW];
@@ -107,7 +117,7 @@ void veSyncLppSettings(const SVeEngineContext& ctx)
     s.gammaOn = p.colorSpaceViewer != 0;
     s.antialias = ctx.antialias;
 
-    SVeShaderEngineValues& e = g_shaderValues;
+    SVeShaderEngineValues& e = post.shaderValues;
     e.focalDistance = s.focalDistance;
     e.fStop = s.fStop;
     e.dofFocalRangeMin = s.dofMinimum;
@@ -122,5 +132,8 @@ void veSyncLppSettings(const SVeEngineContext& ctx)
     e.srrNbPixStepMult = s.reflection[0];
     e.srrMaxDepthTestMult = s.reflection[1];
     e.srrFuzziness = s.reflection[2];
-    veSetShaderEngineValues(&e);
+    if (veShaderEngineValues() != &e) {
+        veAddEngineTermListener(forgetShaderValues);
+        veSetShaderEngineValues(&e);
+    }
 }

@@ -1,33 +1,35 @@
 #include "render/RenderPass.h"
 
+#include "render/RenderState.h"
+
 #include <ISceneManager.h>
 
 namespace {
-VeRenderPass g_pass = VeRenderPass::SceneGraph;
-SVeRenderLists g_lists;
+SVeRenderState::Pass& state() { return veRenderState().pass; }
 }
 
 void veSetRenderPass(VeRenderPass pass)
 {
-    g_pass = pass;
+    state().pass = pass;
 }
 
 VeRenderPass veRenderPass()
 {
-    return g_pass;
+    return state().pass;
 }
 
 void veCollectNode(irr::scene::ISceneNode* node, int irrlichtPass)
 {
+    SVeRenderLists& lists = state().lists;
     switch (irrlichtPass) {
-    case irr::scene::ESNRP_SOLID: g_lists.solid.push_back(node); break;
-    case irr::scene::ESNRP_TRANSPARENT: g_lists.transparent.push_back(node); break;
-    case irr::scene::ESNRP_TRANSPARENT_EFFECT: g_lists.effect.push_back(node); break;
+    case irr::scene::ESNRP_SOLID: lists.solid.push_back(node); break;
+    case irr::scene::ESNRP_TRANSPARENT: lists.transparent.push_back(node); break;
+    case irr::scene::ESNRP_TRANSPARENT_EFFECT: lists.effect.push_back(node); break;
     default: break;
     }
 }
 
 SVeRenderLists& veCollectedLists()
 {
-    return g_lists;
+    return state().lists;
 }

@@ -8,6 +8,7 @@
 #include "render/GlDevice.h"
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
+#include "render/RenderState.h"
 #include "render/StereoOutput.h"
 #include "shader/VeRenderer.h"
 
@@ -29,13 +30,14 @@ void afterReset() { veIrrlichtRenderStereoOnAfterReset(); }
 // targets keep the size they were made with.
 void noticeResize(SVeEngineContext& ctx)
 {
-    static core::dimension2du lastSize;
+    SVeRenderState::Hooks& last = veRenderState().hooks;
     const core::dimension2du size = ctx.driver->getScreenSize();
-    if (lastSize.Width && size != lastSize) {
+    if (last.lastWidth && (size.Width != last.lastWidth || size.Height != last.lastHeight)) {
         veGlNotifyResetBegin();
         veGlNotifyResetEnd();
     }
-    lastSize = size;
+    last.lastWidth = size.Width;
+    last.lastHeight = size.Height;
 }
 
 } // namespace

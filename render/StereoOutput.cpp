@@ -8,6 +8,7 @@
 #include "render/LightPrePassRenderer.h"
 #include "render/LppFrame.h"
 #include "render/RenderPass.h"
+#include "render/RenderState.h"
 #include "shader/ShaderProgram.h"
 
 #include <cstdint>
@@ -26,17 +27,9 @@ const char* const kShaderName = "anaglyphShader.hlsl";
 // for any scene the lines of sight are then parallel.
 constexpr float kNoConvergence = 1000000000.0f;
 
-struct StereoState {
-    int mode = 0;
-    int anaglyph = 0;
-    CScreenQuad* quad = nullptr;
-    SVePassShader left, right;
-    video::ITexture* surface = nullptr; // (2 x width) x (height + 1)
-    video::ITexture* header = nullptr;  // 5 x 1
-    u32 width = 0, height = 0;          // of one eye's image
-    video::IVideoDriver* driver = nullptr;
-};
-StereoState g_stereo;
+using StereoState = SVeRenderState::Stereo;
+
+StereoState& state() { return veRenderState().stereo; }
 
 const char* modeSwitch(int mode)
 {
@@ -60,7 +53,7 @@ void releaseShader(SVePassShader& s)
 
 void free3DVision()
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     if (st.driver) {
         if (st.header)
             st.driver->removeTexture(st.header);
@@ -75,7 +68,7 @@ void free3DVision()
 // show its halves to the two eyes.
 bool alloc3DVision()
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     video::IVideoDriver* driver = st.driver;
     const bool mips = driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
     const bool always32 = driver->getTextureCreationFlag(video::ETCF_ALWAYS_32_BIT);
@@ -126,7 +119,7 @@ unsigned framebufferOf(video::IVideoDriver* driver, video::ITexture* target)
 // the left eye replaces what is there, the right one adds to it.
 void composeAnaglyph(video::IVideoDriver* driver, video::ITexture* image, bool right)
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     driver->setRenderTarget(nullptr, false, false);
     video::SMaterial& m = st.quad->getMaterial();
     m.setTexture(0, image);
@@ -142,7 +135,7 @@ void composeAnaglyph(video::IVideoDriver* driver, video::ITexture* image, bool r
 // from the bottom here: the header takes row 0, the images the rows above.
 void copyToSurface(video::IVideoDriver* driver, video::ITexture* image, bool right)
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     const core::dimension2du size = image->getSize();
     const unsigned source = framebufferOf(driver, image);
     const unsigned destination = framebufferOf(driver, st.surface);
@@ -156,7 +149,7 @@ void copyToSurface(video::IVideoDriver* driver, video::ITexture* image, bool rig
 // back buffer.
 void present3DVision(video::IVideoDriver* driver)
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     driver->setRenderTarget(st.surface, false, false);
     driver->draw2DImage(st.header, core::position2di(0, s32(st.height)));
     const unsigned source = veGlDrawFramebuffer();
@@ -195,7 +188,7 @@ SVeEyeCamera veStereoEyeCamera(const core::matrix4& view, const core::vector3df&
 int startStereo(SVeEngineContext& ctx, bool lightPrePassOn, int mode)
 {
     stopStereo();
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     st.driver = ctx.driver;
     st.width = u32(ctx.width > 0 ? ctx.width : 1);
     st.height = u32(ctx.height > 0 ? ctx.height : 1);
@@ -241,7 +234,7 @@ int startStereo(SVeEngineContext& ctx, bool lightPrePassOn, int mode)
 
 void stopStereo()
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     delete st.quad;
     st.quad = nullptr;
     releaseShader(st.left);
@@ -252,7 +245,7 @@ void stopStereo()
 
 void renderStereoFrame(SVeEngineContext& ctx, bool lightPrePassOn, LightPrePassRenderer* renderer)
 {
-    StereoState& st = g_stereo;
+    StereoState& st = state();
     video::IVideoDriver* driver = ctx.driver;
     if (!lightPrePassOn || !renderer || st.mode == 0 || (st.mode == 1 && !st.surface)) {
         // Nothing to combine: the frame as the plain path draws it.
@@ -317,7 +310,7 @@ void renderStereoFrame(SVeEngineContext& ctx, bool lightPrePassOn, LightPrePassR
 
 void veIrrlichtRenderStereoOnReset()
 {
-    if (g_stereo.mode != 1)
+    if (state().mode != 1)
         return;
     logMessage(LOG_INFO, "veIrrlichtRenderStereoOnReset: Free 3D Vision\n");
     free3DVision();
@@ -325,7 +318,7 @@ void veIrrlichtRenderStereoOnReset()
 
 void veIrrlichtRenderStereoOnAfterReset()
 {
-    if (g_stereo.mode != 1)
+    if (state().mode != 1)
         return;
     logMessage(LOG_INFO, "veIrrlichtRenderStereoOnAfterReset: init 3D vision\n");
     if (!alloc3DVision()) {
@@ -335,5 +328,5 @@ void veIrrlichtRenderStereoOnAfterReset()
     }
 }
 
-int veStereoMode() { return g_stereo.mode; }
-video::ITexture* veStereoSurface() { return g_stereo.surface; }
+int veStereoMode() { return state().mode; }
+video::ITexture* veStereoSurface() { return state().surface; }

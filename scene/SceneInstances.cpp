@@ -2,6 +2,7 @@
 
 #include "base/Reporter.h"
 #include "engine/Engine.h"
+#include "engine/EngineContext.h"
 #include "fs/FileLayer.h"
 #include "mesh/CVeObjects.h"
 #include "mesh/EngineObjects.h"
@@ -44,21 +45,49 @@ struct SceneEntry {
     std::vector<std::vector<SVeSurfaceRecord>> surfaces;
 };
 
-SceneEntry g_scenes[VE_SCENES_MAX];
+} // namespace
+
+// The live scenes of one run of the engine, kept by the engine context and
+// freed with it: the next run starts with none (what they made went with
+// the old run's tables).
+struct SVeSceneState {
+    SceneEntry scenes[VE_SCENES_MAX];
+    SVeSceneUpdateReport updateReport;
+    // Scratch for one object's surfaces at a time; sized on first use.
+    std::vector<SVeSurfaceValues> surfaceValues;
+    // Textures that are nowhere to be found and meshes that failed, during
+    // one load: each is reported once per load, not by every user.
+    std::set<std::string> missingTextures;
+    std::set<std::string> failedMeshes;
+};
+
+namespace {
+
+// What the program sets up around the engine, whichever run is on.
 VeSceneProgress g_progress = nullptr;
 void* g_progressData = nullptr;
 bool g_errorReports = false;
 SVeSceneEmitterHooks g_emitters;
 SVeSceneCameraEffectHooks g_cameraEffects;
-SVeSceneUpdateReport g_updateReport;
-// Scratch for one object's surfaces at a time; sized on first use.
-std::vector<SVeSurfaceValues> g_surfaceValues;
+
+void freeState(SVeSceneState* s) { delete s; }
+
+SVeSceneState& state()
+{
+    SVeEngineContext& ctx = veContext();
+    if (!ctx.sceneState) {
+        ctx.sceneState = new SVeSceneState;
+        ctx.freeSceneState = freeState;
+    }
+    return *ctx.sceneState;
+}
 
 SceneEntry* entry(int n)
 {
-    if (n < 0 || n >= VE_SCENES_MAX || !g_scenes[n].inUse)
+    if (n < 0 || n >= VE_SCENES_MAX)
         return nullptr;
-    return &g_scenes[n];
+    SceneEntry& e = state().scenes[n];
+    return e.inUse ? &e : nullptr;
 }
 
 unsigned toByte(float v)
@@ -118,9 +147,6 @@ void copyValues(const SVeSurfaceValues& from, SVeSurfaceRecord& to)
     }
 }
 
-// Textures that are nowhere to be found: each is reported once per load and
-// left out, not reported again by every surface that names it.
-std::set<std::string> g_missingTextures;
 
 std::string textureBesideScene(const std::string& folder, const char* name, int slot)
 {
@@ -129,7 +155,7 @@ std::string textureBesideScene(const std::string& folder, const char* name, int 
     if (path.empty() || slot == VE_SLOT_REFLECTIONIMAGE || fileExists(path.c_str()) ||
         fileExists(veFindTexture(path).c_str()))
         return path;
-    if (g_missingTextures.insert(path).second)
+    if (state().missingTextures.insert(path).second)
         reportError("The texture '%s' cannot be found", name);
     return std::string();
 }
@@ -157,9 +183,10 @@ int surfaceCountOf(const SVeScene& s, int i)
 int querySurfaces(const SVeScene& s, int i, double t)
 {
     const int count = surfaceCountOf(s, i);
-    if (g_surfaceValues.size() < size_t(count))
-        g_surfaceValues.resize(size_t(count));
-    return objectSurfaces(s, i, t, g_surfaceValues.data(), count);
+    std::vector<SVeSurfaceValues>& values = state().surfaceValues;
+    if (values.size() < size_t(count))
+        values.resize(size_t(count));
+    return objectSurfaces(s, i, t, values.data(), count);
 }
 
 void setupSurfaces(SceneEntry& e, int i, int id)
@@ -175,11 +202,12 @@ void setupSurfaces(SceneEntry& e, int i, int id)
         reportError("The object id=%d '%s' numSurfaces=%d > NOF_SURFACE_MAX=%d. Will result in corruption", id,
                     e.meshNames[size_t(i)].c_str(), total, VE_SCENE_SURFACES_MAX);
     const int n = querySurfaces(s, i, 0);
+    const std::vector<SVeSurfaceValues>& values = state().surfaceValues;
     std::vector<SVeSurfaceRecord>& records = e.surfaces[size_t(i)];
     records.assign(size_t(n), SVeSurfaceRecord());
     for (int k = 0; k < n; ++k) {
-        copyNames(g_surfaceValues[size_t(k)], records[size_t(k)], e.folder);
-        copyValues(g_surfaceValues[size_t(k)], records[size_t(k)]);
+        copyNames(values[size_t(k)], records[size_t(k)], e.folder);
+        copyValues(values[size_t(k)], records[size_t(k)]);
     }
     objects->setObjectSurfaces(id, n, records.data(), 0.0f);
 }
@@ -190,21 +218,20 @@ void updateSurfaces(SceneEntry& e, int i, int id, double t)
     if (records.empty())
         return;
     const int n = std::min(querySurfaces(*e.scene, i, t), int(records.size()));
+    const std::vector<SVeSurfaceValues>& values = state().surfaceValues;
     for (int k = 0; k < n; ++k)
-        copyValues(g_surfaceValues[size_t(k)], records[size_t(k)]);
+        copyValues(values[size_t(k)], records[size_t(k)]);
     veObjects()->setObjectSurfaces(id, n, records.data(), float(t / 1000.0));
 }
 
 // ---- objects ----------------------------------------------------------------
 
-// Meshes that failed during one load: each is reported once, not per object.
-std::set<std::string> g_failedMeshes;
 
 void instantiateObject(SceneEntry& e, int i, int id, bool reuse)
 {
     CVeObjects* objects = veObjects();
     const std::string name = e.meshNames[size_t(i)];
-    if (g_failedMeshes.count(name))
+    if (state().failedMeshes.count(name))
         return;
     const int found = findSceneObjectByMesh(e.folder.c_str(), name.c_str());
     if (found < 0 || found == id) {
@@ -215,7 +242,7 @@ void instantiateObject(SceneEntry& e, int i, int id, bool reuse)
         objects->CloneObject(id, found);
     }
     if (!objects->ObjectExist(id)) {
-        g_failedMeshes.insert(name);
+        state().failedMeshes.insert(name);
         if (g_errorReports)
             reportError("The object id=%d '%s' cannot be loaded", id, name.c_str());
     }
@@ -644,7 +671,7 @@ void setSceneProgressCallback(VeSceneProgress callback, void* data)
 
 void setSceneErrorReports(bool on) { g_errorReports = on; }
 
-const SVeSceneUpdateReport& lastSceneUpdateReport() { return g_updateReport; }
+const SVeSceneUpdateReport& lastSceneUpdateReport() { return state().updateReport; }
 
 // ---- load and delete --------------------------------------------------------------
 
@@ -669,7 +696,7 @@ int loadSceneModel(std::unique_ptr<SVeScene> scene, const char* path, int n, int
     if (n < 0 || n >= VE_SCENES_MAX || !scene)
         return -1;
     deleteScene(n);
-    SceneEntry& e = g_scenes[n];
+    SceneEntry& e = state().scenes[n];
     e = SceneEntry();
     e.isExtra = isExtra;
     e.scene = std::move(scene);
@@ -685,8 +712,8 @@ int loadSceneModel(std::unique_ptr<SVeScene> scene, const char* path, int n, int
     const int objects = objectCount(s);
     e.meshNames.assign(size_t(objects), std::string());
     e.surfaces.assign(size_t(objects), std::vector<SVeSurfaceRecord>());
-    g_failedMeshes.clear();
-    g_missingTextures.clear();
+    state().failedMeshes.clear();
+    state().missingTextures.clear();
     if (veObjects()) {
         for (int i = 0; i < objects; ++i) {
             if (g_progress && g_progress(i * 100 / objects, g_progressData) != 0)
@@ -963,14 +990,15 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
     SceneEntry* e = entry(n);
     if (!e || e->isExtra || !fresh)
         return -1;
-    g_updateReport = SVeSceneUpdateReport();
+    SVeSceneUpdateReport& report = state().updateReport;
+    report = SVeSceneUpdateReport();
     std::unique_ptr<SVeScene> old = std::move(e->scene);
     const SVeScene& a = *old;
     const SVeScene& b = *fresh;
     CVeObjects* objects = veObjects();
     CVeLights* lights = veLights();
-    g_failedMeshes.clear();
-    g_missingTextures.clear();
+    state().failedMeshes.clear();
+    state().missingTextures.clear();
 
     // Objects.
     const int objectsNew = objectCount(b);
@@ -979,14 +1007,14 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
         deleteObjects(*e, a);
         e->meshNames.assign(size_t(objectsNew), std::string());
         e->surfaces.assign(size_t(objectsNew), std::vector<SVeSurfaceRecord>());
-        g_updateReport.allObjectsRebuilt = true;
+        report.allObjectsRebuilt = true;
         for (int i = 0; objects && i < objectsNew; ++i) {
             if (!hasGeometry(b, i))
                 continue;
             e->meshNames[size_t(i)] = meshFileName(b, i);
             forgetCachedMesh(*e, e->meshNames[size_t(i)]);
             makeObject(*e, i, false);
-            ++g_updateReport.objectsReloaded;
+            ++report.objectsReloaded;
         }
     } else {
         std::vector<SVeSurfaceValues> va, vb;
@@ -1003,12 +1031,12 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
                     continue;
                 forgetCachedMesh(*e, e->meshNames[size_t(i)]);
                 makeObject(*e, i, false);
-                ++g_updateReport.objectsReloaded;
+                ++report.objectsReloaded;
             } else {
                 if (objectShadowOptions(a, i) != objectShadowOptions(b, i))
                     if (SVeObject* o = objects->find(id))
                         o->castsShadows = (objectShadowOptions(b, i) & 2) != 0;
-                ++g_updateReport.objectsKept;
+                ++report.objectsKept;
             }
         }
     }
@@ -1023,7 +1051,7 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
             for (int i = 0; i < lightCount(b); ++i)
                 if (lightNeedsReset(a, b, i)) {
                     setLightFromScene(b, i, e->firstLight + i);
-                    ++g_updateReport.lightsReset;
+                    ++report.lightsReset;
                 }
         } else {
             for (int i = 0; i < lightCount(a); ++i)
@@ -1032,7 +1060,7 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
             for (int i = 0; i < lightCount(b); ++i)
                 if (lights->find(e->firstLight + i))
                     lights->ShowLight(e->firstLight + i);
-            g_updateReport.lightsReset = lightCount(b);
+            report.lightsReset = lightCount(b);
         }
     }
 
@@ -1046,7 +1074,7 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
                         g_emitters.remove(id);
                     if (makeEmitter(*e, i, id) == 0 && g_emitters.setFromScene)
                         g_emitters.setFromScene(b, i, id);
-                    ++g_updateReport.emittersRebuilt;
+                    ++report.emittersRebuilt;
                 } else if (emitterReset(a, b, i) && g_emitters.exists(id) && g_emitters.setFromScene) {
                     g_emitters.setFromScene(b, i, id);
                 }
@@ -1056,7 +1084,7 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
                 if (g_emitters.remove && g_emitters.exists(e->firstFxEmitter + i))
                     g_emitters.remove(e->firstFxEmitter + i);
             makeEmitters(*e);
-            g_updateReport.emittersRebuilt = emitterCount(b);
+            report.emittersRebuilt = emitterCount(b);
         }
         forEachEmitter(*e, g_emitters.show);
     } else if (emitterCount(b) != emitterCount(a)) {
@@ -1067,7 +1095,7 @@ int updateSceneFromModel(std::unique_ptr<SVeScene> fresh, int n)
     if (filtersChanged(a, b)) {
         deleteCameraEffects(*e, a);
         makeCameraEffects(*e);
-        g_updateReport.cameraEffectsRebuilt = true;
+        report.cameraEffectsRebuilt = true;
     }
     applySceneSettings(b);
     clearSent(*e);
@@ -1163,7 +1191,7 @@ int findSceneObjectByMesh(const char* folder, const char* meshFileName)
     if (!objects || !meshFileName || !*meshFileName)
         return -1;
     const std::string f = folder ? folder : "";
-    for (const SceneEntry& e : g_scenes) {
+    for (const SceneEntry& e : state().scenes) {
         if (!e.inUse || e.folder != f)
             continue;
         for (size_t i = 0; i < e.meshNames.size(); ++i)

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -446,6 +448,147 @@ TEST_F(XReader, LongFaceListsReadLikeShortOnes)
             EXPECT_EQ(problem, c.problem + " (line " + lineAt(text, at) + ")");
         }
     }
+}
+
+// Two large meshes as the reader leaves them: a grid of quads and
+// triangles in two materials whose every fifth vertex takes two normals,
+// with two skins naming the same frame; and a smaller grid with an unused
+// column whose skin adds to a joint of the first.
+SVeXFile largeSkinnedMeshes()
+{
+    SVeXFile x;
+    x.frames.resize(3);
+    x.frames[0].name = "Root";
+    x.frames[1].name = "BoneA";
+    x.frames[1].parent = 0;
+    x.frames[2].name = "BoneB";
+    x.frames[2].parent = 1;
+    for (const uint32_t side : {150u, 40u}) {
+        const bool first = side == 150;
+        SVeXMesh m;
+        m.vertexCount = side * side;
+        for (uint32_t v = 0; v < m.vertexCount; ++v) {
+            m.positions.insert(m.positions.end(), {float(v % side), float(v / side), first ? 0.f : 1.f});
+            m.uv.insert(m.uv.end(), {float(v % side) / float(side), float(v / side) / float(side)});
+        }
+        if (first)
+            m.normals = {0, 0, 1, 0, 1, 0, 1, 0, 0};
+        const uint32_t columns = first ? side - 1 : side - 2; // the second leaves its last column unused
+        for (uint32_t r = 0; r + 1 < side; ++r)
+            for (uint32_t c = 0; c < columns; ++c) {
+                const uint32_t a = r * side + c, b = a + 1, d = a + side, e = d + 1;
+                const bool quad = (r * side + c) % 7 == 0;
+                const std::vector<std::vector<uint32_t>> polygons =
+                    quad ? std::vector<std::vector<uint32_t>>{{a, d, e, b}} : std::vector<std::vector<uint32_t>>{{a, d, e}, {a, e, b}};
+                for (const auto& polygon : polygons) {
+                    const uint32_t f = uint32_t(m.faceCorners.size());
+                    m.faceCorners.push_back(uint32_t(polygon.size()));
+                    for (uint32_t v : polygon) {
+                        m.faceIndices.push_back(v);
+                        if (first)
+                            m.normalIndices.push_back(v % 5 == 0 ? f % 2 : 2);
+                    }
+                    if (first)
+                        m.faceMaterials.push_back(r < side / 2 ? 0 : 1);
+                }
+            }
+        m.materials.resize(first ? 2 : 1);
+        auto skin = [&](const char* frame, uint32_t every, float weight) {
+            SVeXSkin s;
+            s.frame = frame;
+            for (uint32_t v = 0; v < m.vertexCount; v += every) {
+                s.vertices.push_back(v);
+                s.weights.push_back(weight);
+            }
+            std::fill(std::begin(s.offset), std::end(s.offset), 0.0f);
+            for (int i = 0; i < 16; i += 5)
+                s.offset[i] = 1;
+            m.skins.push_back(std::move(s));
+        };
+        if (first) {
+            skin("BoneA", 1, 0.5f);
+            skin("BoneB", 3, 0.25f);
+            skin("BoneA", 4, 0.25f);
+        } else {
+            skin("BoneB", 1, 1.0f);
+        }
+        x.meshes.push_back(std::move(m));
+    }
+    return x;
+}
+
+// A large mesh's triangles are written in runs of faces: every triangle
+// still names its polygon's corners with their own normals, in polygon
+// order, and every weight reaches each buffer vertex made from its .x
+// vertex.
+TEST_F(XReader, LargeMeshesKeepEveryCornerAndWeight)
+{
+    const SVeXFile x = largeSkinnedMeshes();
+    scene::ISkinnedMesh* alone = loader->build(x, ".");
+    ASSERT_NE(alone, nullptr);
+    ASSERT_EQ(alone->getMeshBufferCount(), 3u);
+
+    const std::vector<std::vector<u32>>& original = *loader->originalIndices(alone);
+    // (mesh, .x vertex) -> its buffer vertices, as (buffer, index)
+    std::map<std::pair<size_t, u32>, std::vector<std::pair<u32, u32>>> madeFrom;
+    u32 bufferOffset = 0;
+    for (size_t mi = 0; mi < x.meshes.size(); ++mi) {
+        const SVeXMesh& m = x.meshes[mi];
+        const u32 buffers = u32(m.materials.size());
+        std::vector<u32> used(m.vertexCount, 0);
+        for (u32 b = 0; b < buffers; ++b) {
+            scene::IMeshBuffer* buffer = alone->getMeshBuffer(bufferOffset + b);
+            ASSERT_EQ(original[bufferOffset + b].size(), buffer->getVertexCount());
+            for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+                madeFrom[{mi, original[bufferOffset + b][i]}].push_back({bufferOffset + b, i});
+                used[original[bufferOffset + b][i]] = 1;
+            }
+        }
+        for (u32 v = 0; v < m.vertexCount; ++v)
+            ASSERT_EQ(used[v], mi == 0 || v % 40 != 39 ? 1u : 0u) << v; // unused vertices make none
+        std::vector<u32> triangle(buffers, 0);
+        for (size_t f = 0, c = 0; f < m.faceCorners.size(); c += m.faceCorners[f], ++f) {
+            const u32 b = m.faceMaterials.empty() ? 0 : m.faceMaterials[f];
+            scene::IMeshBuffer* buffer = alone->getMeshBuffer(bufferOffset + b);
+            for (u32 t = 1; t + 1 < m.faceCorners[f]; ++t, ++triangle[b]) {
+                const size_t corner[3] = {c, c + t, c + t + 1};
+                for (int k = 0; k < 3; ++k) {
+                    const u16 index = buffer->getIndices()[triangle[b] * 3 + u32(k)];
+                    const u32 v = m.faceIndices[corner[k]];
+                    ASSERT_EQ(original[bufferOffset + b][index], v) << "mesh " << mi << " face " << f;
+                    const video::S3DVertex& out = vertex(buffer, index);
+                    EXPECT_EQ(out.Pos, core::vector3df(m.positions[v * 3], m.positions[v * 3 + 1], m.positions[v * 3 + 2]));
+                    EXPECT_EQ(out.TCoords, core::vector2df(m.uv[v * 2], m.uv[v * 2 + 1]));
+                    if (!m.normalIndices.empty()) {
+                        const float* n = &m.normals[m.normalIndices[corner[k]] * 3];
+                        ASSERT_EQ(out.Normal, core::vector3df(n[0], n[1], n[2])) << "mesh " << mi << " face " << f;
+                    }
+                }
+            }
+        }
+        for (u32 b = 0; b < buffers; ++b)
+            EXPECT_EQ(alone->getMeshBuffer(bufferOffset + b)->getIndexCount(), triangle[b] * 3);
+        bufferOffset += buffers;
+    }
+    // Per joint, the skins naming its frame, in file order.
+    for (const char* name : {"BoneA", "BoneB"}) {
+        SCOPED_TRACE(name);
+        const scene::ISkinnedMesh::SJoint* joint = alone->getAllJoints()[u32(alone->getJointNumber(name))];
+        std::vector<std::tuple<u32, u32>> want, got;
+        for (size_t mi = 0; mi < x.meshes.size(); ++mi)
+            for (const SVeXSkin& skin : x.meshes[mi].skins)
+                if (skin.frame == name)
+                    for (uint32_t v : skin.vertices)
+                        for (const auto& [b, i] : madeFrom[{mi, v}])
+                            want.emplace_back(b, i);
+        for (u32 w = 0; w < joint->Weights.size(); ++w)
+            got.emplace_back(joint->Weights[w].buffer_id, joint->Weights[w].vertex_id);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+    }
+
+    alone->drop();
 }
 
 // Every cut of every form of the fixtures is refused (a cut inside the

@@ -499,4 +499,25 @@ TEST_F(SceneInstances, RideCollidesWithSceneObjects)
     EXPECT_EQ(engineRide->getMode(), 2);
 }
 
+// A scene lives as long as the engine run that loaded it: the next run has
+// none, and deleting the scene's number there leaves alone the objects the
+// new run made under the old scene's IDs.
+TEST(SceneInstancesRestart, ScenesEndWithTheEngineRun)
+{
+    startTestEngine();
+    const std::string dir = scratchFolder("restart");
+    ASSERT_TRUE(writeSceneFile(dir + "s.vorn", sceneHeader(0, 60, 30) + sceneObject("A", "cube.lwo", 0, 0, 0, 1, 0, 0)));
+    ASSERT_EQ(loadScene((dir + "s.vorn").c_str(), 2, 10, 20, 30, 40, false, dir.c_str(), false), 0);
+    ASSERT_EQ(findSceneObjectByMesh(dir.c_str(), "cube.layer1.x"), 10);
+    stopTestEngine();
+
+    startTestEngine();
+    EXPECT_EQ(sceneModel(2), nullptr);
+    ASSERT_EQ(veObjects()->LoadObject((dir + "cube.layer1.x").c_str(), 10), 0);
+    EXPECT_EQ(findSceneObjectByMesh(dir.c_str(), "cube.layer1.x"), -1);
+    deleteScene(2);
+    EXPECT_TRUE(veObjects()->ObjectExist(10));
+    stopTestEngine();
+}
+
 } // namespace
