@@ -8,9 +8,9 @@ const char* usageText()
 {
     return "Usage: vorn [switches] [file]\n"
            "\n"
-           "The file's type picks what runs: *.demo.ini plays a demo, *.vorn or *.lws.ini\n"
-           "shows a scene, *.x, *.lwo or *.obj shows an object, *.lua or *.vlua runs a\n"
-           "script. Without a file an open dialog asks for one.\n"
+           "The file's type picks what runs: *.demo.ini plays a demo, *.vorn shows a\n"
+           "scene, *.x, *.lwo or *.obj shows an object, *.lua or *.vlua runs a script.\n"
+           "Without a file an open dialog asks for one.\n"
            "\n"
            "Switches:\n"
            "  -framestart N       scene viewer starts at frame N\n"

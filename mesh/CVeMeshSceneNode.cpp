@@ -132,7 +132,24 @@ void CVeMeshSceneNode::pose()
     // A skinned mesh poses its shared buffers for the frame asked: clones
     // showing other frames pose it again when they draw.
     animated_->getMesh(s32(frame_));
-    box_ = animated_->getBoundingBox();
+    // Measured from the posed buffers as they are drawn: the skinned mesh's
+    // own box always takes in the origin, however far the pose is from it.
+    bool first = true;
+    for (u32 i = 0; i < animated_->getMeshBufferCount(); ++i) {
+        scene::IMeshBuffer* buffer = animated_->getMeshBuffer(i);
+        if (!buffer || buffer->getVertexCount() == 0)
+            continue;
+        core::aabbox3d<f32> box = buffer->getBoundingBox();
+        if (skinned_)
+            skinned_->getMeshBuffers()[i]->Transformation.transformBoxEx(box);
+        if (first)
+            box_ = box;
+        else
+            box_.addInternalBox(box);
+        first = false;
+    }
+    if (first)
+        box_ = animated_->getBoundingBox();
 }
 
 u32 CVeMeshSceneNode::getFrameCount() const

@@ -398,7 +398,7 @@ float CVeObjects::GetObjectRadius(int id)
     // An animated mesh is measured in the pose its node shows.
     if (!o->staticNode && o->node)
         static_cast<CVeMeshSceneNode*>(o->node)->pose();
-    const core::aabbox3df& box = o->mesh->getBoundingBox();
+    const core::aabbox3df& box = !o->staticNode && o->node ? o->node->getBoundingBox() : o->mesh->getBoundingBox();
     return box.MaxEdge.Z - box.MinEdge.Z;
 }
 

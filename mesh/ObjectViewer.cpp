@@ -46,7 +46,9 @@ float frameSize(CVeObjects& objects, irr::core::vector3df& centre)
     centre.set(0, 0, 0);
     const SVeObject* o = objects.find(kObject);
     if (o && !o->terrain && o->mesh) {
-        const irr::core::aabbox3df& box = o->mesh->getBoundingBox();
+        // The node's box is the one of the pose it draws; an animated mesh's
+        // own box need not be.
+        const irr::core::aabbox3df& box = o->node ? o->node->getBoundingBox() : o->mesh->getBoundingBox();
         const irr::core::vector3df extent = box.getExtent();
         size = std::max({size, extent.X, extent.Y});
         centre = box.getCenter();

@@ -146,6 +146,32 @@ int packInto(const CVePackArchive& list, const std::string& output, const std::s
     return 0;
 }
 
+// The pack is written beside output and renamed onto it at the end, so a
+// folder that is not there would only show after all the listing and
+// compressing: check it before any work.
+bool outputPlaceUsable(const std::string& output)
+{
+    std::string folder = folderOf(output);
+    if (folder.size() > 1)
+        folder.pop_back(); // a file with a slash after it would read as "not a folder" otherwise
+    const char* where = folder.empty() ? "." : folder.c_str();
+    struct stat st {};
+    if (::stat(where, &st) != 0) {
+        reportError("Cannot write %s: the folder %s is not there (%s)", output.c_str(), where,
+                    std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        reportError("Cannot write %s: %s is not a folder", output.c_str(), where);
+        return false;
+    }
+    if (::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        reportError("Cannot write %s: it is a folder", output.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool containsText(const std::string& text, const char* what)
 {
     return text.find(what) != std::string::npos;
@@ -185,6 +211,8 @@ int listProgramFiles(CVePackArchive& archive, const std::string& programFolder, 
 int packDemo(const std::string& output, const std::string& input, bool dataFile,
              const std::string& program)
 {
+    if (!outputPlaceUsable(output))
+        return -1;
     const std::string base = folderOf(input);
     CVePackArchive list;
     std::printf("Packing %s into %s\n", input.c_str(),
@@ -204,6 +232,8 @@ int packDemo(const std::string& output, const std::string& input, bool dataFile,
 
 int packShaders(const std::string& output, const std::string& program)
 {
+    if (!outputPlaceUsable(output))
+        return -1;
     CVePackArchive list;
     std::printf("Packing the shaders of %s into %s\n", program.c_str(), output.c_str());
     if (listProgramFiles(list, folderOf(program), false) != 0) {

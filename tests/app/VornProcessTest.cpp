@@ -112,6 +112,8 @@ TEST_F(VornProcess, ExitCodesAndMessages)
         {{"-windowpos", "10", "20"}, 255, "File format of '20' is not supported"},
         {{"missing.vorn"}, 255, "missing.vorn"},
         {{"--help"}, 0, "-windowpos X,Y"},
+        // Only chunk scenes can be read, so the help names no other scene type.
+        {{"--help"}, 0, "*.vorn shows a", ".lws.ini"},
         {{"-h"}, 0, "Usage: vorn"},
         {{"--version"}, 0, "vorn " VE_VERSION},
         // No file and no display to ask for one: the usage, and the dialog's "cancelled".

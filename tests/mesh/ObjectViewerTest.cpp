@@ -223,6 +223,40 @@ TEST_F(ObjectViewer, PlaysASkinnedMeshAtThirtyFramesPerSecond)
     viewer.finish();
 }
 
+// A skinned mesh is framed by the pose it is drawn in at the start, not by
+// its bind pose: here the bone moves the whole square from around the origin
+// to around (4, 3, 0) from the first frame on.
+TEST_F(ObjectViewer, FramesASkinnedMeshByItsFirstFramePose)
+{
+    const std::string path = baseFolder() + "moved_square.x";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n"
+               " Frame Bone {\n  FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n }\n"
+               " Mesh Square {\n  4;\n  -1;-1;0;, 1;-1;0;, 1;1;0;, -1;1;0;;\n  2;\n  3;0,2,1;, 3;0,3,2;;\n"
+               "  XSkinMeshHeader { 1; 1; 1; }\n"
+               "  SkinWeights {\n   \"Bone\";\n   4;\n   0,1,2,3;\n   1,1,1,1;\n"
+               "   1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n  }\n }\n}\n"
+               "AnimationSet Move {\n Animation {\n  { Bone }\n  AnimationKey {\n   2;\n   2;\n"
+               "   0;3;4,3,0;;,\n   10;3;4,3,0;;;\n  }\n }\n}\n",
+               f);
+    std::fclose(f);
+    CVeObjectViewer viewer;
+    ASSERT_EQ(viewer.start(path), 0);
+    const core::aabbox3df& box = veObjects()->find(1)->node->getBoundingBox();
+    EXPECT_NEAR(box.getCenter().X, 4.0f, 1e-4f);
+    EXPECT_NEAR(box.getCenter().Y, 3.0f, 1e-4f);
+    EXPECT_NEAR(box.getExtent().X, 2.0f, 1e-4f);
+    const core::vector3df eye = veCamera()->getPosition();
+    EXPECT_NEAR(eye.X, 4.0f, 1e-4f);
+    EXPECT_NEAR(eye.Y, 3.0f, 1e-4f);
+    EXPECT_NEAR(eye.Z, -3.0f, 1e-4f); // 1.5 times the square's size away
+    const RgbaImage picture = stepAndCapture(viewer);
+    const unsigned char* p = &picture.pixels[size_t((picture.height / 2 * picture.width + picture.width / 2) * 4)];
+    EXPECT_NE(int(p[0]) << 16 | int(p[1]) << 8 | int(p[2]), 0x113366) << "the middle shows the backdrop";
+    viewer.finish();
+}
+
 // DirectX-era meshes name DDS maps: block-compressed with mip maps, and
 // 32-bit RGB whose fourth byte is no alpha. Both must reach the picture
 // through the engine's own object loading.

@@ -266,6 +266,34 @@ TEST_F(Pack, FailedPackWritesNothing)
     EXPECT_TRUE(filesIn(tmp.path() + "/out").empty());
 }
 
+TEST_F(Pack, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyWork)
+{
+    fs::create_directories(tmp.path() + "/out");
+    struct Case {
+        std::string output, says;
+    };
+    const Case cases[] = {
+        {tmp.path() + "/none/party", "the folder " + tmp.path() + "/none is not there"},
+        {scene + "/party", scene + " is not a folder"},
+        {tmp.path() + "/out", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        for (bool dataFile : {false, true}) {
+            SCOPED_TRACE(c.output);
+            ReporterCapture log;
+            // The input is missing too: only the output may be named, as the
+            // listing must not have begun.
+            EXPECT_EQ(packDemo(c.output, tmp.path() + "/scene/none.vorn", dataFile, program), -1);
+            EXPECT_TRUE(log.contains("Cannot write " + c.output + ": " + c.says)) << log.all();
+            EXPECT_FALSE(log.contains("none.vorn")) << log.all();
+        }
+    }
+    ReporterCapture log;
+    EXPECT_EQ(packShaders(tmp.path() + "/none/shaders", program), -1);
+    EXPECT_TRUE(log.contains("Cannot write " + tmp.path() + "/none/shaders")) << log.all();
+    EXPECT_TRUE(filesIn(tmp.path() + "/out").empty());
+}
+
 TEST_F(Pack, ADemoNamingFilesItsFoldersDoNotHoldPacksWithAWarningForEach)
 {
     tmp.write("demo/scenes/here.vorn", "FORM");
