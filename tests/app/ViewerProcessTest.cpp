@@ -1,6 +1,8 @@
 // The object and scene viewers as a user starts them, under the test's own
 // display: a file they cannot show ends the program with the failure status
 // and a message naming it.
+#include "tests/support/ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,30 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome vorn(const fs::path& dir, const std::string& args)
+ShellOutcome vorn(const fs::path& dir, const std::string& args)
 {
-    const std::string cmd = "cd '" + dir.string() + "' && SDL_AUDIODRIVER=dummy VORN_NO_MESSAGE_BOXES=1 '" +
-                            std::string(VE_VORN_EXE) + "' " + args + " 2>&1";
-    Outcome o;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), p))
-            o.output += buffer;
-        const int status = pclose(p);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return o;
+    return runInFolder(dir.string(), "'" + std::string(VE_VORN_EXE) + "' " + args);
 }
 
 } // namespace
@@ -53,7 +39,7 @@ TEST(ViewerProcess, FilesTheViewersCannotShowEndWithTheFailureStatus)
         {"cut.vorn -capture frames/", "Failed to load scene "},
     };
     for (const Case& c : cases) {
-        const Outcome o = vorn(dir, c.args);
+        const ShellOutcome o = vorn(dir, c.args);
         EXPECT_EQ(o.code, 255) << c.args << "\n" << o.output;
         EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
     }

@@ -1,36 +1,21 @@
 // The demo run mode as a user starts it: `vorn file.demo.ini [switches]`
 // under the test's own display, from a folder that holds vorn-setup.ini.
 #include "tests/demo/DemoTestFiles.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome vorn(const DemoFolder& dir, const std::string& args)
+ShellOutcome vorn(const DemoFolder& dir, const std::string& args)
 {
-    const std::string cmd = "cd '" + dir.path() + "' && SDL_AUDIODRIVER=dummy VORN_NO_MESSAGE_BOXES=1 '" +
-                            std::string(VE_VORN_EXE) + "' " + args + " 2>&1";
-    Outcome o;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), p))
-            o.output += buffer;
-        const int status = pclose(p);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return o;
+    return runInFolder(dir.path(), "'" + std::string(VE_VORN_EXE) + "' " + args);
 }
 
 size_t occurrences(const std::string& text, const std::string& what)
@@ -62,7 +47,7 @@ TEST(DemoProcess, BadDemosEndWithTheFailureStatusAndMissingPiecesAreNamedOnce)
         {"holes.demo.ini -capture frames/ -capturefps 10", 0, "Captured 4 frames at 10 fps"},
     };
     for (const Case& c : cases) {
-        const Outcome o = vorn(dir, c.args);
+        const ShellOutcome o = vorn(dir, c.args);
         EXPECT_EQ(o.code, c.code) << c.args << "\n" << o.output;
         EXPECT_NE(o.output.find(c.says), std::string::npos) << c.args << "\n" << o.output;
         if (c.code == 0) {

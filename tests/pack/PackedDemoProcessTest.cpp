@@ -8,6 +8,7 @@
 #include "tests/fs/FsTestFiles.h"
 #include "tests/support/Image.h"
 #include "tests/support/ImageCompare.h"
+#include "tests/support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string output;
-};
-
-Outcome shell(const std::string& folder, const std::string& command)
-{
-    const std::string cmd = "cd '" + folder + "' && SDL_AUDIODRIVER=dummy VORN_NO_MESSAGE_BOXES=1 " +
-                            command + " 2>&1";
-    Outcome o;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), p))
-            o.output += buffer;
-        const int status = pclose(p);
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return o;
-}
+ShellOutcome shell(const std::string& folder, const std::string& command) { return runInFolder(folder, command); }
 
 const std::string VORN = std::string("'") + VE_VORN_EXE + "'";
 const std::string DEMO = std::string(VE_SOURCE_DIR) + "/examples/demo";
@@ -47,7 +29,7 @@ const std::string CAPTURE = " -capture frames/ -capturefps 2 -capturesize 160x12
 
 // Runs command in folder and, where strace works here, fails the test for
 // every file the program tried to reach inside the source or build tree.
-Outcome shellOutsideTheTree(const std::string& folder, const std::string& command)
+ShellOutcome shellOutsideTheTree(const std::string& folder, const std::string& command)
 {
     static const bool traced = shell("/", "strace -f -qq -o /dev/null true").code == 0;
     if (!traced)
@@ -55,12 +37,12 @@ Outcome shellOutsideTheTree(const std::string& folder, const std::string& comman
     const std::string log = folder + "/.files.trace";
     // LeakSanitizer stops threads through ptrace, which strace already holds;
     // the untraced runs of the same program still check for leaks.
-    Outcome o = shell(folder, "strace -f -qq -e trace=%file -o '" + log +
+    ShellOutcome o = shell(folder, "strace -f -qq -e trace=%file -o '" + log +
                                   "' env ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + command);
     const std::string trace = readText(log);
     std::remove(log.c_str());
     EXPECT_FALSE(trace.empty()) << "strace wrote nothing";
-    for (const std::string tree : {std::string(VE_SOURCE_DIR) + "/", std::string(VE_BINARY_DIR) + "/"}) {
+    for (const std::string& tree : {std::string(VE_SOURCE_DIR) + "/", std::string(VE_BINARY_DIR) + "/"}) {
         std::size_t at = trace.find(tree);
         if (at != std::string::npos) {
             const std::size_t start = trace.rfind('\n', at) + 1;
@@ -90,7 +72,7 @@ void expectSameFrames(const std::string& got, const std::string& expected,
 TEST(PackedDemoProcess, PlaysFrameForFrameLikeTheLooseDemo)
 {
     TempFolder tmp;
-    Outcome o = shell(DEMO, VORN + " vorn-demo.demo.ini -capture '" + tmp.path() +
+    ShellOutcome o = shell(DEMO, VORN + " vorn-demo.demo.ini -capture '" + tmp.path() +
                                 "/loose/' -capturefps 2 -capturesize 160x120");
     ASSERT_EQ(o.code, 0) << o.output;
 
@@ -141,7 +123,7 @@ TEST(PackedDemoProcess, PackedSceneShowsLikeTheLooseSceneAndGivesItsSourcesBack)
     fs::copy(std::string(VE_SOURCE_DIR) + "/examples/scenes", scenes);
     tmp.write("scenes/scene_backup/room.lws", "LWSC\n3\n");
     tmp.write("scenes/scene_backup/crate.lwo", "FORM LWO2");
-    Outcome o = shell(scenes, VORN + " room.vorn -capture '" + tmp.path() +
+    ShellOutcome o = shell(scenes, VORN + " room.vorn -capture '" + tmp.path() +
                                   "/loose/' -capturefps 2 -capturesize 160x120");
     ASSERT_EQ(o.code, 0) << o.output;
     EXPECT_NE(o.output.find("Captured 21 frames"), std::string::npos) << o.output;
@@ -169,7 +151,7 @@ TEST(PackedDemoProcess, PackedSceneShowsLikeTheLooseSceneAndGivesItsSourcesBack)
 TEST(PackedDemoProcess, ShaderPackHoldsTheEngineShadersAndRunsNothing)
 {
     TempFolder tmp;
-    Outcome o = shell(tmp.path(), VORN + " -exersc viewer");
+    ShellOutcome o = shell(tmp.path(), VORN + " -exersc viewer");
     ASSERT_EQ(o.code, 0) << o.output;
     EXPECT_NE(fs::status(tmp.path() + "/viewer").permissions() & fs::perms::owner_exec, fs::perms::none);
     std::vector<unsigned char> bytes;
@@ -194,7 +176,7 @@ TEST(PackedDemoProcess, AMissingEngineFileIsNamed)
 {
     TempFolder tmp;
     fs::copy_file(VE_VORN_EXE, tmp.path() + "/vorn");
-    const Outcome o = shell(std::string(VE_SOURCE_DIR) + "/examples/scenes",
+    const ShellOutcome o = shell(std::string(VE_SOURCE_DIR) + "/examples/scenes",
                             "'" + tmp.path() + "/vorn' room.vorn -capture '" + tmp.path() +
                                 "/frames/' -capturefps 1 -capturesize 160x120");
     EXPECT_NE(o.output.find("Missing engine file LppDepthClear.hlsl"), std::string::npos) << o.output;
@@ -209,7 +191,7 @@ TEST(PackedDemoProcess, ADemoThatFailsToLoadIsReportedAsSuch)
     fs::copy_file(VE_VORN_EXE, tmp.path() + "/party");
     const std::string bytes = readText(zip);
     ASSERT_TRUE(platformAppendPayload(tmp.path() + "/party", VE_RESOURCE_DEMO, bytes.data(), bytes.size()));
-    const Outcome o = shell(tmp.path(), "./party" + CAPTURE);
+    const ShellOutcome o = shell(tmp.path(), "./party" + CAPTURE);
     EXPECT_EQ(o.code, 255) << o.output;
     EXPECT_NE(o.output.find("No parts!"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find("failed to play"), std::string::npos) << o.output;
