@@ -353,6 +353,7 @@ scene::IAnimatedMesh* CVeXMeshLoader::createMesh(io::IReadFile* file)
         logMessage(LOG_ERROR, "Mesh '%s': %s", name, problem.c_str());
     } else {
         io::IFileSystem* fs = smgr_->getFileSystem();
+        loading_ = file->getFileName();
         mesh = build(*data_, fs ? fs->getFileDir(file->getFileName()) : io::path("."));
     }
     // Working memory of a common size only is kept for the next file.
@@ -382,7 +383,12 @@ video::ITexture* CVeXMeshLoader::texture(const std::string& name, const io::path
     const io::path besideMesh = folder + "/" + fs->getFileBasename(asWritten);
     if (fs->existFile(besideMesh))
         return driver->getTexture(besideMesh);
-    return driver->getTexture(fs->getFileBasename(asWritten));
+    video::ITexture* found = driver->getTexture(fs->getFileBasename(asWritten));
+    // Irrlicht's own complaint names only the texture; the artist needs the mesh too.
+    if (!found)
+        logMessage(LOG_WARN, "Mesh '%s': texture '%s' is neither where it names nor beside the mesh",
+                   loading_.c_str(), name.c_str());
+    return found;
 }
 
 scene::ISkinnedMesh* CVeXMeshLoader::build(const SVeXFile& x, const io::path& folder)

@@ -57,6 +57,7 @@ private:
     std::unique_ptr<unsigned char[]> bytes_;
     size_t bytesCapacity_ = 0;
     std::unique_ptr<SVeXFile> data_;
+    irr::io::path loading_; // the file being built, for messages
     // One buffer vertex made from a .x vertex: the normal and material it
     // was split by, the next split of the same .x vertex (or -1), and its
     // place in the buffer.

@@ -95,7 +95,7 @@ TEST_F(ObjectsTest, CorpusMeshesLoadOrFailCleanly)
         GTEST_SKIP() << "no corpus";
     struct { const char* file; bool loads; const char* problem; } cases[] = {
         {"test.x", true, nullptr}, {"test_cube_text.x", true, nullptr}, {"test_cube_binary.x", true, nullptr},
-        {"tiger.x", true, nullptr}, {"anim_test.x", true, nullptr}, {"kwxport_test_cubewithvcolors.x", true, nullptr},
+        {"tiger.x", true, nullptr}, {"anim_test.x", true, nullptr}, {"kwxport_test_cubewithvcolors.x", true, "texture '"},
         {"malformed_skinweights_oob.x", false, "SkinWeights 'Cube': weight 23 names vertex 1000000 of 24"},
         {"malformed_vertex_count.x", false, "Mesh vertices: 178956970 entries, more than the file holds"},
     };
@@ -111,9 +111,10 @@ TEST_F(ObjectsTest, CorpusMeshesLoadOrFailCleanly)
             int code = 0;
             EXPECT_EQ(lastError(&code), "Failed to load mesh '" + path + "'");
             EXPECT_EQ(code, 1);
-            // The reader names the file as the resource search resolved it.
-            EXPECT_TRUE(capture.contains(std::string("/") + c.file + "': " + c.problem)) << capture.all();
         }
+        // The loader names the file as the resource search resolved it.
+        if (c.problem)
+            EXPECT_TRUE(capture.contains(std::string("/") + c.file + "': " + c.problem)) << capture.all();
         ++id;
     }
     // A textured corpus mesh keeps its texture; a missing one leaves the layer empty.
